@@ -1,0 +1,115 @@
+// The operating system as the program's units see it: files, directory
+// search, deletion, the registry, the shell's folders and other programs'
+// windows. One implementation talks to Windows; the tests bring an
+// in-memory one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+using WindowHandle = void*;
+
+// The running executable's full path; false when it does not fit the
+// 261-character buffer the system is asked with.
+bool ExecutablePath(std::string& path);
+
+// A file opened for reading only, shared with other readers. Error results
+// are the system's error numbers; 0 is success. Closed on destruction if the
+// owner did not close it.
+class ReadOnlyFile {
+public:
+    ReadOnlyFile() = default;
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+    ~ReadOnlyFile();
+
+    unsigned Open(const std::string& path);
+    // got is 0 at the end of the file.
+    unsigned Read(char* buffer, std::size_t size, std::size_t& got);
+    unsigned Close();
+
+private:
+    std::intptr_t handle_ = -1;
+};
+
+// Attribute bits of directory entries, as the system reports them.
+enum : std::uint32_t {
+    faReadOnly = 0x01,
+    faHidden = 0x02,
+    faSysFile = 0x04,
+    faVolumeID = 0x08,
+    faDirectory = 0x10,
+    faArchive = 0x20,
+    faAnyFile = 0x3F,
+    faReparsePoint = 0x400,  // a junction or a symbolic link
+};
+
+// Entries with a hidden, system, volume or directory bit that the mask lacks
+// are left out of a search; every other entry is given.
+inline bool PassesAttributeMask(std::uint32_t attributes, std::uint32_t mask) {
+    const std::uint32_t excluded = ~mask & (faHidden | faSysFile | faVolumeID | faDirectory);
+    return (attributes & excluded) == 0;
+}
+
+struct SearchEntry {
+    std::string name;
+    std::uint32_t attributes = 0;
+};
+
+// One open search over a folder's entries; closed on destruction.
+class DirectorySearch {
+public:
+    DirectorySearch() = default;
+    DirectorySearch(const DirectorySearch&) = delete;
+    DirectorySearch& operator=(const DirectorySearch&) = delete;
+    ~DirectorySearch() { Close(); }
+
+    // False when nothing is found or the folder cannot be searched.
+    bool First(const std::string& pattern, std::uint32_t mask, SearchEntry& entry);
+    // False at the end of the folder or on any failure.
+    bool Next(SearchEntry& entry);
+    void Close();
+
+private:
+    std::intptr_t handle_ = -1;
+    std::uint32_t mask_ = faAnyFile;
+};
+
+// One attempt each; true when the system did it.
+bool DeleteFileAt(const std::string& path);
+bool RemoveEmptyFolder(const std::string& path);
+// False only when the system says for sure that no folder is there.
+bool FolderExists(const std::string& path);
+
+// The registry, read only.
+enum class RootKey { CurrentUser, LocalMachine };
+using RegistryKey = std::uintptr_t;
+constexpr std::uint32_t kKeyRead = 0x20019;
+constexpr std::uint32_t kRegSz = 1;
+constexpr std::uint32_t kRegExpandSz = 2;
+
+bool OpenRegistryKey(RootKey root, const std::string& path, std::uint32_t access, RegistryKey& key);
+// With data null, only the type and the size in bytes are asked for; size
+// holds the buffer's size on the way in and the value's on the way out.
+bool QueryRegistryValue(RegistryKey key, const std::string& name, std::uint32_t& type, std::uint8_t* data,
+                        std::uint32_t& size);
+void CloseRegistryKey(RegistryKey key);
+
+// The shell's special folders.
+using ItemList = void*;
+constexpr int kCsidlAppData = 26;
+bool ShellFolderLocation(WindowHandle owner, int folderId, ItemList& list);
+bool ShellPathFromItemList(ItemList list, char (&buffer)[260]);
+// False when the shell's allocator cannot be had; the list is then not freed.
+bool ShellFreeItemList(ItemList list);
+
+// Other programs' top-level windows.
+WindowHandle FindTopWindow(const std::string& className, const std::string& caption);
+// Sends the close request and waits until it is handled, the window hangs,
+// or the time runs out.
+void SendCloseRequest(WindowHandle window, unsigned timeoutMs);
+
+}  // namespace platform

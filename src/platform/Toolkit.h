@@ -1,0 +1,90 @@
+// The window toolkit: one top-level window with child controls built in code,
+// click events, message boxes, and the run step with its message loop.
+#pragma once
+
+#include "platform/Platform.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+// The program's body; the platform's start routine calls it once the run-time
+// is up and ends the process with its result.
+int ProgramMain();
+
+// The application object, created at start-up with its hidden window.
+class TApplication {
+public:
+    explicit TApplication(platform::WindowHandle handle) : handle_(handle) {}
+    TApplication(const TApplication&) = delete;
+    TApplication& operator=(const TApplication&) = delete;
+    virtual ~TApplication() = default;
+    virtual platform::WindowHandle Handle() const { return handle_; }
+
+private:
+    platform::WindowHandle handle_;
+};
+
+extern TApplication* Application;
+
+namespace toolkit {
+
+struct Control;  // a window or a control; owned by the toolkit
+
+using ClickEvent = std::function<void(Control* sender)>;
+
+struct Font {
+    std::string face;
+    int height = 0;  // of the character cell, in pixels
+    int weight = 0;  // 0 regular, 700 bold
+};
+
+enum EditOptions : unsigned {
+    eoNoHScroll = 1,
+    eoNoVScroll = 2,
+    eoMultiline = 4,
+    eoReadonly = 8,
+};
+
+// A hidden top-level window (when parent is null) with a caption, the
+// resizable frame of a main window and the button-face background.
+Control* NewForm(Control* parent, const std::string& caption);
+Control* NewButton(Control* parent, const std::string& text);
+Control* NewEditBox(Control* parent, unsigned options);
+
+// The window that message boxes take their caption from and whose close
+// request ends the program.
+void SetMainWindow(Control* window);
+Control* MainWindow();
+
+void SetClientSize(Control* window, int width, int height);  // <= 0 keeps
+void SetPosition(Control* control, int left, int top);
+void SetSize(Control* control, int width, int height);  // <= 0 keeps
+void SetFont(Control* control, const Font& font);
+void SetText(Control* control, const std::string& text);
+std::string Caption(Control* control);
+
+void AddDialogFrame(Control* window);
+void RemoveMinMaxBoxes(Control* window);
+void CenterOnScreen(Control* window);
+void FixSize(Control* window);
+void ClearBigIcon(Control* window);
+
+void RemoveBorder(Control* edit);
+void CenterText(Control* edit);
+void MakeTransparent(Control* edit);
+
+void OnClick(Control* button, ClickEvent event);
+// Freed together with the window.
+void AddDisposal(Control* window, std::function<void()> dispose);
+
+void PostCloseRequest(Control* window);
+
+// An OK box with no owner, captioned like the main window, no icon.
+void ShowMessage(const std::string& text);
+
+// Shows the window and runs the message loop until it is closed; the window
+// is then destroyed and the reference cleared.
+void Run(Control*& window);
+
+}  // namespace toolkit

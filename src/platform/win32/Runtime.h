@@ -1,0 +1,24 @@
+// The run-time's start and end, shared by the toolkit.
+#pragma once
+
+#include <exception>
+
+namespace runtime {
+
+// Shows the error report for an error that reached the top and ends the
+// process with exit code 1.
+[[noreturn]] void ReportAndEnd(std::exception_ptr error);
+
+// Stops the run-time (the application window goes) and ends the process.
+[[noreturn]] void EndProgram(int code);
+
+}  // namespace runtime
+
+// Every window procedure of ours runs its body through this, so that no
+// error unwinds into the system's frames.
+#define RUNTIME_GUARD_BEGIN try {
+#define RUNTIME_GUARD_END                                   \
+    }                                                       \
+    catch (...) {                                           \
+        runtime::ReportAndEnd(std::current_exception());    \
+    }

@@ -1,0 +1,405 @@
+// The window toolkit over user32 and gdi32. Child controls are kept as plain
+// records until the window is brought up, then created with their final
+// styles, text and font.
+#include "platform/Toolkit.h"
+
+#include "platform/win32/Runtime.h"
+
+#include <windows.h>
+
+#include <vector>
+
+namespace toolkit {
+
+struct Control {
+    HWND handle = nullptr;
+    Control* parent = nullptr;
+    std::vector<Control*> children;  // in creation order
+
+    // The record a child is created from.
+    const char* className = nullptr;
+    std::string text;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    int left = 0, top = 0, width = 0, height = 0;
+    HFONT font = nullptr;
+
+    ClickEvent click;
+    bool transparent = false;
+    WNDPROC systemProc = nullptr;
+
+    // Of a top-level window.
+    std::vector<std::function<void()>> disposals;
+    Control* lastFocused = nullptr;
+    bool fixed = false;
+    SIZE fixedSize{};
+};
+
+namespace {
+
+const char kFormClass[] = "TrovamixUninstallerForm";
+
+Control* g_mainWindow = nullptr;
+bool g_terminated = false;
+
+Control* FromHandle(HWND handle) { return reinterpret_cast<Control*>(GetWindowLongPtrA(handle, GWLP_USERDATA)); }
+
+void ShowFocusCues(HWND handle) { SendMessageA(handle, WM_UPDATEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0); }
+
+// Style changes on a live window keep its outer size and place.
+void ApplyStyles(Control* control) {
+    if (!control->handle) return;
+    SetWindowLongA(control->handle, GWL_STYLE, static_cast<LONG>(control->style));
+    SetWindowLongA(control->handle, GWL_EXSTYLE, static_cast<LONG>(control->exStyle));
+    SetWindowPos(control->handle, nullptr, 0, 0, 0, 0,
+                 SWP_FRAMECHANGED | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void PaintButtonFace(HWND handle, HDC dc) {
+    RECT area;
+    GetClientRect(handle, &area);
+    FillRect(dc, &area, GetSysColorBrush(COLOR_BTNFACE));
+}
+
+bool ChangesTransparentBox(UINT message, WPARAM wParam) {
+    switch (message) {
+    case WM_KEYDOWN:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK: return true;
+    case WM_MOUSEMOVE: return (wParam & MK_LBUTTON) != 0;
+    default: return false;
+    }
+}
+
+LRESULT CALLBACK ControlProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+    RUNTIME_GUARD_BEGIN
+    Control* control = FromHandle(handle);
+    switch (message) {
+    case WM_SETFOCUS:
+        if (control->parent) control->parent->lastFocused = control;
+        break;
+    case WM_CHAR:
+        if (wParam == '\t') return 0;
+        break;
+    case WM_ERASEBKGND:
+        // The window beneath is plain button face, so painting it here is
+        // what shows through.
+        if (control->transparent) {
+            PaintButtonFace(handle, reinterpret_cast<HDC>(wParam));
+            return 1;
+        }
+        break;
+    default: break;
+    }
+    const LRESULT result = CallWindowProcA(control->systemProc, handle, message, wParam, lParam);
+    if (control->transparent && ChangesTransparentBox(message, wParam)) InvalidateRect(handle, nullptr, TRUE);
+    return result;
+    RUNTIME_GUARD_END
+}
+
+void DestroyObject(Control* window) {
+    ShowWindow(window->handle, SW_HIDE);
+    for (auto& dispose : window->disposals) dispose();
+    window->disposals.clear();
+    for (auto child = window->children.rbegin(); child != window->children.rend(); ++child) {
+        if ((*child)->handle) DestroyWindow((*child)->handle);
+        if ((*child)->font) DeleteObject((*child)->font);
+        delete *child;
+    }
+    window->children.clear();
+    DestroyWindow(window->handle);
+    delete window;
+}
+
+LRESULT FormMessage(Control* form, HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_CLOSE:
+        if (form == g_mainWindow) {
+            PostQuitMessage(0);
+            return 0;
+        }
+        break;
+    case WM_ENDSESSION:
+        if (wParam) {
+            g_mainWindow = nullptr;
+            g_terminated = true;
+            DestroyObject(form);
+            runtime::EndProgram(0);
+        }
+        return 0;
+    case WM_COMMAND:
+        if (HIWORD(wParam) == BN_CLICKED && lParam) {
+            Control* sender = FromHandle(reinterpret_cast<HWND>(lParam));
+            if (sender && sender->parent == form && sender->click) sender->click(sender);
+            return 0;
+        }
+        break;
+    case WM_CTLCOLORSTATIC: {
+        Control* box = FromHandle(reinterpret_cast<HWND>(lParam));
+        if (box && box->parent == form && box->transparent) {
+            HDC dc = reinterpret_cast<HDC>(wParam);
+            SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+            SetBkMode(dc, TRANSPARENT);
+            return reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
+        }
+        break;
+    }
+    case WM_SETFOCUS:
+        if (form->lastFocused && form->lastFocused->handle) {
+            SetFocus(form->lastFocused->handle);
+            return 0;
+        }
+        break;
+    case WM_GETMINMAXINFO: {
+        const LRESULT result = DefWindowProcA(handle, message, wParam, lParam);
+        if (form->fixed) {
+            auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+            info->ptMinTrackSize = POINT{form->fixedSize.cx, form->fixedSize.cy};
+            info->ptMaxTrackSize = info->ptMinTrackSize;
+        }
+        return result;
+    }
+    case WM_NCHITTEST: {
+        const LRESULT hit = DefWindowProcA(handle, message, wParam, lParam);
+        if (form->fixed && hit >= HTLEFT && hit <= HTBOTTOMRIGHT) return HTBORDER;
+        return hit;
+    }
+    default: break;
+    }
+    return DefWindowProcA(handle, message, wParam, lParam);
+}
+
+LRESULT CALLBACK FormProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+    RUNTIME_GUARD_BEGIN
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
+        auto* form = static_cast<Control*>(create->lpCreateParams);
+        form->handle = handle;
+        SetWindowLongPtrA(handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+    }
+    Control* form = FromHandle(handle);
+    if (!form) return DefWindowProcA(handle, message, wParam, lParam);
+    return FormMessage(form, handle, message, wParam, lParam);
+    RUNTIME_GUARD_END
+}
+
+void RegisterFormClass() {
+    static bool registered = false;
+    if (registered) return;
+    WNDCLASSA windowClass{};
+    windowClass.lpfnWndProc = FormProc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
+    windowClass.lpszClassName = kFormClass;
+    RegisterClassA(&windowClass);
+    registered = true;
+}
+
+Control* NewChild(Control* parent, const char* className, DWORD style, DWORD exStyle, int width, int height) {
+    auto* control = new Control();
+    control->parent = parent;
+    control->className = className;
+    control->style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | style;
+    control->exStyle = exStyle;
+    control->width = width;
+    control->height = height;
+    parent->children.push_back(control);
+    return control;
+}
+
+void CreateChild(Control* control) {
+    control->handle = CreateWindowExA(control->exStyle, control->className, control->text.c_str(), control->style,
+                                      control->left, control->top, control->width, control->height,
+                                      control->parent->handle, nullptr, GetModuleHandleA(nullptr), nullptr);
+    if (!control->handle) return;
+    SetWindowLongPtrA(control->handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control));
+    control->systemProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(control->handle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ControlProc)));
+    if (control->font) SendMessageA(control->handle, WM_SETFONT, reinterpret_cast<WPARAM>(control->font), FALSE);
+    ShowFocusCues(control->handle);
+}
+
+void BringUp(Control* window) {
+    for (Control* child : window->children) {
+        if (!child->handle) CreateChild(child);
+        if (!window->lastFocused && (child->style & WS_TABSTOP)) window->lastFocused = child;
+    }
+    if (!IsWindowVisible(window->handle)) ShowWindow(window->handle, SW_SHOW);
+}
+
+void DrainQueue() {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            g_terminated = true;
+        } else {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+    }
+}
+
+}  // namespace
+
+Control* NewForm(Control* parent, const std::string& caption) {
+    RegisterFormClass();
+    auto* form = new Control();
+    form->parent = parent;
+    form->text = caption;
+    form->style = WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+    form->exStyle = WS_EX_CONTROLPARENT;
+    CreateWindowExA(form->exStyle, kFormClass, caption.c_str(), form->style, CW_USEDEFAULT, CW_USEDEFAULT,
+                    CW_USEDEFAULT, CW_USEDEFAULT, parent ? parent->handle : nullptr, nullptr,
+                    GetModuleHandleA(nullptr), form);
+    // Only windows made after a main window exists get the program's icon.
+    if (!g_mainWindow) ClearBigIcon(form);
+    ShowFocusCues(form->handle);
+    return form;
+}
+
+Control* NewButton(Control* parent, const std::string& text) {
+    Control* button = NewChild(parent, "BUTTON", WS_TABSTOP | BS_PUSHBUTTON | BS_PUSHLIKE, WS_EX_CONTROLPARENT, 64, 22);
+    button->text = text;
+    return button;
+}
+
+Control* NewEditBox(Control* parent, unsigned options) {
+    DWORD style = WS_BORDER;
+    if (!(options & eoNoHScroll)) style |= ES_AUTOHSCROLL;
+    if (!(options & eoNoVScroll)) style |= ES_AUTOVSCROLL;
+    if (options & eoMultiline) style |= ES_MULTILINE;
+    if (options & eoReadonly) style |= ES_READONLY;
+    return NewChild(parent, "EDIT", style, WS_EX_CLIENTEDGE, 100, 22);
+}
+
+void SetMainWindow(Control* window) { g_mainWindow = window; }
+
+Control* MainWindow() { return g_mainWindow; }
+
+void SetClientSize(Control* window, int width, int height) {
+    RECT outer, client;
+    if (width > 0) {
+        GetWindowRect(window->handle, &outer);
+        GetClientRect(window->handle, &client);
+        const int outerWidth = width + (outer.right - outer.left) - (client.right - client.left);
+        SetWindowPos(window->handle, nullptr, 0, 0, outerWidth, outer.bottom - outer.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if (height > 0) {
+        GetWindowRect(window->handle, &outer);
+        GetClientRect(window->handle, &client);
+        const int outerHeight = height + (outer.bottom - outer.top) - (client.bottom - client.top);
+        SetWindowPos(window->handle, nullptr, 0, 0, outer.right - outer.left, outerHeight,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+void SetPosition(Control* control, int left, int top) {
+    control->left = left;
+    control->top = top;
+    if (control->handle)
+        SetWindowPos(control->handle, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void SetSize(Control* control, int width, int height) {
+    if (width > 0) control->width = width;
+    if (height > 0) control->height = height;
+    if (control->handle)
+        SetWindowPos(control->handle, nullptr, 0, 0, control->width, control->height,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void SetFont(Control* control, const Font& font) {
+    LOGFONTA logFont{};
+    logFont.lfHeight = font.height;
+    logFont.lfWeight = font.weight;
+    logFont.lfCharSet = DEFAULT_CHARSET;
+    lstrcpynA(logFont.lfFaceName, font.face.c_str(), LF_FACESIZE);
+    HFONT handle = CreateFontIndirectA(&logFont);
+    if (control->handle) SendMessageA(control->handle, WM_SETFONT, reinterpret_cast<WPARAM>(handle), TRUE);
+    if (control->font) DeleteObject(control->font);
+    control->font = handle;
+}
+
+void SetText(Control* control, const std::string& text) {
+    control->text = text;
+    if (control->handle) SetWindowTextA(control->handle, text.c_str());
+}
+
+std::string Caption(Control* control) {
+    if (!control->handle) return control->text;
+    std::string caption(static_cast<std::size_t>(GetWindowTextLengthA(control->handle)) + 1, '\0');
+    const int length = GetWindowTextA(control->handle, &caption[0], static_cast<int>(caption.size()));
+    caption.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+    return caption;
+}
+
+void AddDialogFrame(Control* window) {
+    window->exStyle |= WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE;
+    ApplyStyles(window);
+}
+
+void RemoveMinMaxBoxes(Control* window) {
+    window->style &= ~(WS_MINIMIZEBOX | WS_MAXIMIZEBOX);
+    ApplyStyles(window);
+}
+
+void CenterOnScreen(Control* window) {
+    RECT outer;
+    GetWindowRect(window->handle, &outer);
+    const int left = (GetSystemMetrics(SM_CXSCREEN) - (outer.right - outer.left)) >> 1;
+    const int top = (GetSystemMetrics(SM_CYSCREEN) - (outer.bottom - outer.top)) >> 1;
+    SetWindowPos(window->handle, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void FixSize(Control* window) {
+    window->style &= ~WS_THICKFRAME;
+    ApplyStyles(window);
+    RECT outer;
+    GetWindowRect(window->handle, &outer);
+    window->fixedSize = SIZE{outer.right - outer.left, outer.bottom - outer.top};
+    window->fixed = true;
+}
+
+void ClearBigIcon(Control* window) { SendMessageA(window->handle, WM_SETICON, ICON_BIG, 0); }
+
+void RemoveBorder(Control* edit) {
+    edit->style &= ~WS_BORDER;
+    edit->exStyle &= ~WS_EX_CLIENTEDGE;
+    ApplyStyles(edit);
+}
+
+void CenterText(Control* edit) {
+    edit->style |= ES_CENTER;
+    ApplyStyles(edit);
+}
+
+void MakeTransparent(Control* edit) { edit->transparent = true; }
+
+void OnClick(Control* button, ClickEvent event) { button->click = std::move(event); }
+
+void AddDisposal(Control* window, std::function<void()> dispose) { window->disposals.push_back(std::move(dispose)); }
+
+void PostCloseRequest(Control* window) { PostMessageA(window->handle, WM_CLOSE, 0, 0); }
+
+void ShowMessage(const std::string& text) {
+    const std::string caption = g_mainWindow ? Caption(g_mainWindow) : std::string();
+    MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_OK);
+}
+
+void Run(Control*& window) {
+    SetMainWindow(window);
+    BringUp(window);
+    while (!g_terminated) {
+        WaitMessage();
+        DrainQueue();
+    }
+    Control* object = window;
+    g_mainWindow = nullptr;
+    window = nullptr;
+    DestroyObject(object);
+}
+
+}  // namespace toolkit
