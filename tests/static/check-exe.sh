@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Checks of the shipped exe's file that need no Windows: its kind, its
+# subsystem, that it needs no DLL beyond the system's own, its resources.
+set -euo pipefail
+exe=$1 check=$2
+objdump=i686-w64-mingw32-objdump
+case $check in
+  pe-type)
+    $objdump -f "$exe" | grep -q 'file format pei-i386' ;;
+  gui-subsystem)
+    $objdump -p "$exe" | grep -Eq '^Subsystem[[:space:]]+00000002' ;;
+  system-dlls-only)
+    dlls=$($objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
+    [ -n "$dlls" ]
+    bad=$(grep -vxE 'kernel32\.dll|user32\.dll|gdi32\.dll|shell32\.dll|advapi32\.dll|ole32\.dll|msvcrt\.dll|comctl32\.dll' <<<"$dlls" || true)
+    if [ -n "$bad" ]; then echo "imports beyond the system's DLLs: $bad"; exit 1; fi ;;
+  resources)
+    $objdump -h "$exe" | grep -q '\.rsrc' ;;
+  *) echo "unknown check $check"; exit 2 ;;
+esac

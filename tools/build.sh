@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds the shipped 32-bit exe, the 64-bit exe the Wine tests run, and the
+# native host build that runs every test.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+jobs=${JOBS:-2}
+configure() {  # dir, extra args...
+  local dir=$1; shift
+  [ -f "$dir/CMakeCache.txt" ] || cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+}
+configure build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
+configure build/win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake
+configure build/host
+for dir in build/win32 build/win64 build/host; do
+  cmake --build "$dir" -j"$jobs"
+done
