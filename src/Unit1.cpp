@@ -100,7 +100,7 @@ void MainForm::OnUninstallClick(toolkit::Control* /*sender*/) {
 
 namespace {
 
-const std::size_t kReadBlock = 64 * 1024;
+const std::size_t kReadBlock = std::size_t{64} * 1024;
 const std::size_t kMaxSettingsPath = 259;
 const unsigned kErrorFilenameTooLong = 206;
 

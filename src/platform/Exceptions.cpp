@@ -1,6 +1,5 @@
 #include "platform/Exceptions.h"
 
-#include <cstdio>
 #include <utility>
 
 // Not inlined, so the return address is the code that raised the error.
@@ -39,8 +38,9 @@ std::string InOutErrorMessage(unsigned code) {
 }
 
 std::string FormatAddress(unsigned long long value) {
-    char text[9];
-    std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(value & 0xFFFFFFFFu));
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string text(8, '0');
+    for (auto digit = text.rbegin(); digit != text.rend(); ++digit, value >>= 4) *digit = kDigits[value & 0xF];
     return text;
 }
 

@@ -7,7 +7,7 @@
 
 TRegistry::TRegistry(std::uint32_t access) : access_(access) {}
 
-TRegistry::~TRegistry() { CloseKey(); }
+TRegistry::~TRegistry() { Release(); }
 
 void TRegistry::SetRootKey(platform::RootKey root) {
     CloseKey();
@@ -20,7 +20,9 @@ bool TRegistry::OpenKey(const std::string& path) {
     return open_;
 }
 
-void TRegistry::CloseKey() {
+void TRegistry::CloseKey() { Release(); }
+
+void TRegistry::Release() {
     if (open_) platform::CloseRegistryKey(key_);
     open_ = false;
     key_ = 0;

@@ -23,6 +23,8 @@ public:
     virtual std::string ReadString(const std::string& name);
 
 private:
+    void Release();
+
     std::uint32_t access_;
     platform::RootKey root_ = platform::RootKey::CurrentUser;
     platform::RegistryKey key_ = 0;

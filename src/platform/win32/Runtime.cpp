@@ -7,7 +7,6 @@
 
 #include <windows.h>
 
-#include <cstdio>
 #include <new>
 #include <string>
 
@@ -81,16 +80,14 @@ bool InThisModule(const void* address) {
 
 // Hardware faults become error objects like the program's own errors.
 bool DescribeFault(const EXCEPTION_RECORD& record, std::string& className, std::string& message) {
-    char text[160];
     const auto where = reinterpret_cast<ULONG_PTR>(record.ExceptionAddress);
     switch (record.ExceptionCode) {
     case EXCEPTION_ACCESS_VIOLATION: {
         const bool write = record.NumberParameters > 0 && record.ExceptionInformation[0] == 1;
-        std::snprintf(text, sizeof text, "Access violation at address %s. %s of address %s",
-                      FormatAddress(where).c_str(), write ? "Write" : "Read",
-                      FormatAddress(record.NumberParameters > 1 ? record.ExceptionInformation[1] : 0).c_str());
         className = "EAccessViolation";
-        message = text;
+        message = "Access violation at address " + FormatAddress(where) + ". " + (write ? "Write" : "Read") +
+                  " of address " +
+                  FormatAddress(record.NumberParameters > 1 ? record.ExceptionInformation[1] : 0);
         return true;
     }
     case EXCEPTION_INT_DIVIDE_BY_ZERO:
@@ -107,9 +104,8 @@ bool DescribeFault(const EXCEPTION_RECORD& record, std::string& className, std::
         message = "Privileged instruction";
         return true;
     default:
-        std::snprintf(text, sizeof text, "External exception %s", FormatAddress(record.ExceptionCode).c_str());
         className = "EExternalException";
-        message = text;
+        message = "External exception " + FormatAddress(record.ExceptionCode);
         return false;
     }
 }
@@ -136,7 +132,7 @@ LONG WINAPI OnUnhandled(EXCEPTION_POINTERS* pointers) {
 
 namespace runtime {
 
-void ReportAndEnd(std::exception_ptr error) {
+void ReportAndEnd(const std::exception_ptr& error) {
     std::string className = "Exception";
     std::string message;
     const void* address = __builtin_extract_return_addr(__builtin_return_address(0));

@@ -7,7 +7,7 @@ namespace runtime {
 
 // Shows the error report for an error that reached the top and ends the
 // process with exit code 1.
-[[noreturn]] void ReportAndEnd(std::exception_ptr error);
+[[noreturn]] void ReportAndEnd(const std::exception_ptr& error);
 
 // Stops the run-time (the application window goes) and ends the process.
 [[noreturn]] void EndProgram(int code);

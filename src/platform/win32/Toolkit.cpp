@@ -100,7 +100,7 @@ LRESULT CALLBACK ControlProc(HWND handle, UINT message, WPARAM wParam, LPARAM lP
 
 void DestroyObject(Control* window) {
     ShowWindow(window->handle, SW_HIDE);
-    for (auto& dispose : window->disposals) dispose();
+    for (const auto& dispose : window->disposals) dispose();
     window->disposals.clear();
     for (auto child = window->children.rbegin(); child != window->children.rend(); ++child) {
         if ((*child)->handle) DestroyWindow((*child)->handle);
@@ -250,9 +250,9 @@ Control* NewForm(Control* parent, const std::string& caption) {
     form->text = caption;
     form->style = WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
     form->exStyle = WS_EX_CONTROLPARENT;
-    CreateWindowExA(form->exStyle, kFormClass, caption.c_str(), form->style, CW_USEDEFAULT, CW_USEDEFAULT,
-                    CW_USEDEFAULT, CW_USEDEFAULT, parent ? parent->handle : nullptr, nullptr,
-                    GetModuleHandleA(nullptr), form);
+    form->handle = CreateWindowExA(form->exStyle, kFormClass, caption.c_str(), form->style, CW_USEDEFAULT,
+                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, parent ? parent->handle : nullptr,
+                                   nullptr, GetModuleHandleA(nullptr), form);
     // Only windows made after a main window exists get the program's icon.
     if (!g_mainWindow) ClearBigIcon(form);
     ShowFocusCues(form->handle);
@@ -316,7 +316,7 @@ void SetFont(Control* control, const Font& font) {
     logFont.lfHeight = font.height;
     logFont.lfWeight = font.weight;
     logFont.lfCharSet = DEFAULT_CHARSET;
-    lstrcpynA(logFont.lfFaceName, font.face.c_str(), LF_FACESIZE);
+    font.face.copy(logFont.lfFaceName, LF_FACESIZE - 1);
     HFONT handle = CreateFontIndirectA(&logFont);
     if (control->handle) SendMessageA(control->handle, WM_SETFONT, reinterpret_cast<WPARAM>(handle), TRUE);
     if (control->font) DeleteObject(control->font);
