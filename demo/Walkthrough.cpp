@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -74,7 +75,7 @@ HWND WaitForWindow(DWORD process, const char* className, DWORD timeoutMs) {
         Search search{process, className, nullptr};
         EnumWindows(FindProcessWindow, reinterpret_cast<LPARAM>(&search));
         if (search.found) return search.found;
-        Sleep(100);
+        Sleep(10);
     }
     return nullptr;
 }
@@ -142,8 +143,13 @@ int Drive(const char* exe, const char* caption, const std::string& folder) {
     std::printf("window shown: \"%s\"\n", WindowText(window).c_str());
     PostMessageA(ChildByText(window, "Uninstall"), BM_CLICK, 0, 0);
     std::printf("clicked Uninstall\n");
-    HWND box = WaitForWindow(process.dwProcessId, "#32770", 30000);
+    const DWORD clicked = GetTickCount();
+    HWND box = WaitForWindow(process.dwProcessId, "#32770", 600000);
     if (box) {
+        std::printf("uninstall took %lu ms\n", GetTickCount() - clicked);
+        std::fflush(stdout);
+        // Lets a benchmark read the process's figures while the box shows.
+        if (const char* hold = std::getenv("WALKTHROUGH_HOLD_MS")) Sleep(std::strtoul(hold, nullptr, 10));
         Sleep(800);
         Screenshot(folder + "\\2-message.bmp");
         std::printf("message box \"%s\": %s\n", WindowText(box).c_str(),

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the shipped 32-bit exe, the 64-bit exe the Wine tests run, and the
-# native host build that runs every test.
+# native host build that runs every test; with "windows", only the two exes.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -11,7 +11,11 @@ configure() {  # dir, extra args...
 }
 configure build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
 configure build/win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake
-configure build/host
-for dir in build/win32 build/win64 build/host; do
+dirs=(build/win32 build/win64)
+if [ "${1:-all}" != windows ]; then
+  configure build/host
+  dirs+=(build/host)
+fi
+for dir in "${dirs[@]}"; do
   cmake --build "$dir" -j"$jobs"
 done
