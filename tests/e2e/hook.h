@@ -1,0 +1,25 @@
+// What the test driver and its hook DLL share: the query message and the
+// reply that the hook sends back from inside the program's thread.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+// Sent to a window of the program: wParam is the driver's reply window,
+// lParam is the query kind.
+#define E2E_QUERY_MESSAGE "Trovamix.E2E.Query"
+
+enum : std::uint32_t { kQueryFontAndIcons = 1 };
+
+// Delivered to the reply window as WM_COPYDATA, dwData = query kind.
+struct HookReply {
+    std::uint32_t kind;
+    std::uint32_t hasFont;  // WM_GETFONT gave a handle
+    std::uint32_t fontBytes;  // what GetObjectA returned
+    LOGFONTA font;
+    std::uint64_t bigIcon;     // WM_GETICON ICON_BIG
+    std::uint64_t smallIcon;   // WM_GETICON ICON_SMALL
+    std::uint64_t classIcon;   // GetClassLongPtr GCLP_HICON
+    std::uint64_t classSmallIcon;  // GetClassLongPtr GCLP_HICONSM
+};
