@@ -1,0 +1,190 @@
+// The toolkit half of the fake: windows and controls as plain records, click
+// events called by hand, message boxes and close requests logged.
+#include "FakePlatform.h"
+
+#include "FakeInternal.h"
+
+#include <memory>
+
+namespace {
+
+class FakeApplication : public TApplication {
+public:
+    FakeApplication() : TApplication(reinterpret_cast<platform::WindowHandle>(std::uintptr_t{0xA9900})) {}
+};
+
+FakeApplication g_application;
+std::vector<std::unique_ptr<toolkit::Control>> g_store;
+std::vector<toolkit::Control*> g_controls;
+toolkit::Control* g_mainWindow = nullptr;
+std::vector<fake::Message> g_messages;
+std::function<void(toolkit::Control*)> g_runHook;
+
+// Sizes a fresh control gets before the program sets its own.
+constexpr int kFormWidth = 400, kFormHeight = 300;
+constexpr int kFrameWidth = 8, kFrameHeight = 34;  // outer less client
+constexpr int kButtonWidth = 64, kButtonHeight = 22;
+constexpr int kEditWidth = 100, kEditHeight = 22;
+
+toolkit::Control* NewControl(toolkit::ControlKind kind, toolkit::Control* parent, const std::string& text) {
+    g_store.push_back(std::make_unique<toolkit::Control>());
+    toolkit::Control* control = g_store.back().get();
+    control->kind = kind;
+    control->parent = parent;
+    control->text = text;
+    if (parent) parent->children.push_back(control);
+    g_controls.push_back(control);
+    return control;
+}
+
+void Destroy(toolkit::Control* control) {
+    if (control->flags & toolkit::cfDestroyed) return;
+    control->flags |= toolkit::cfDestroyed;
+    // Disposals may free the record that refers to the window: take them out first.
+    std::vector<std::function<void()>> disposals;
+    disposals.swap(control->disposals);
+    for (auto& dispose : disposals) dispose();
+    for (auto it = control->children.rbegin(); it != control->children.rend(); ++it) Destroy(*it);
+    if (g_mainWindow == control) g_mainWindow = nullptr;
+}
+
+}  // namespace
+
+TApplication* Application = &g_application;
+
+namespace fake {
+
+namespace detail {
+
+void ResetToolkit() {
+    for (toolkit::Control* control : g_controls)
+        if (!control->parent) Destroy(control);
+    g_store.clear();
+    g_controls.clear();
+    g_mainWindow = nullptr;
+    g_messages.clear();
+    g_runHook = nullptr;
+    Application = &g_application;
+}
+
+}  // namespace detail
+
+platform::WindowHandle ApplicationHandle() { return g_application.Handle(); }
+
+void SetApplicationPresent(bool present) { Application = present ? &g_application : nullptr; }
+
+const std::vector<toolkit::Control*>& Controls() { return g_controls; }
+
+bool Click(toolkit::Control* control) {
+    detail::Record("click", control->text, static_cast<bool>(control->click));
+    if (!control->click) return false;
+    toolkit::ClickEvent event = control->click;  // the handler may outlive nothing it needs
+    event(control);
+    return true;
+}
+
+void SetRunHook(std::function<void(toolkit::Control*)> hook) { g_runHook = std::move(hook); }
+
+void DestroyWindow(toolkit::Control* window) { Destroy(window); }
+
+const std::vector<Message>& Messages() { return g_messages; }
+
+}  // namespace fake
+
+namespace toolkit {
+
+Control* NewForm(Control* parent, const std::string& caption) {
+    fake::detail::Record("new-form", caption);
+    Control* form = NewControl(ControlKind::Form, parent, caption);
+    form->width = kFormWidth;
+    form->height = kFormHeight;
+    form->clientWidth = kFormWidth - kFrameWidth;
+    form->clientHeight = kFormHeight - kFrameHeight;
+    return form;
+}
+
+Control* NewButton(Control* parent, const std::string& text) {
+    fake::detail::Record("new-button", text);
+    Control* button = NewControl(ControlKind::Button, parent, text);
+    button->width = kButtonWidth;
+    button->height = kButtonHeight;
+    return button;
+}
+
+Control* NewEditBox(Control* parent, unsigned options) {
+    fake::detail::Record("new-edit", std::to_string(options));
+    Control* edit = NewControl(ControlKind::Edit, parent, std::string());
+    edit->editOptions = options;
+    edit->width = kEditWidth;
+    edit->height = kEditHeight;
+    return edit;
+}
+
+void SetMainWindow(Control* window) { g_mainWindow = window; }
+Control* MainWindow() { return g_mainWindow; }
+
+void SetClientSize(Control* window, int width, int height) {
+    if (width > 0) {
+        window->width += width - window->clientWidth;
+        window->clientWidth = width;
+    }
+    if (height > 0) {
+        window->height += height - window->clientHeight;
+        window->clientHeight = height;
+    }
+}
+
+void SetPosition(Control* control, int left, int top) {
+    control->left = left;
+    control->top = top;
+}
+
+void SetSize(Control* control, int width, int height) {
+    if (width > 0) control->width = width;
+    if (height > 0) control->height = height;
+}
+
+void SetFont(Control* control, const Font& font) {
+    control->hasFont = true;
+    control->font = font;
+}
+
+void SetText(Control* control, const std::string& text) { control->text = text; }
+std::string Caption(Control* control) { return control ? control->text : std::string(); }
+
+void AddDialogFrame(Control* window) { window->flags |= cfDialogFrame; }
+void RemoveMinMaxBoxes(Control* window) { window->flags |= cfNoMinMaxBoxes; }
+void CenterOnScreen(Control* window) { window->flags |= cfCentered; }
+void FixSize(Control* window) { window->flags |= cfFixedSize; }
+void ClearBigIcon(Control* window) { window->flags |= cfNoBigIcon; }
+void RemoveBorder(Control* edit) { edit->flags |= cfNoBorder; }
+void CenterText(Control* edit) { edit->flags |= cfCenteredText; }
+void MakeTransparent(Control* edit) { edit->flags |= cfTransparent; }
+
+void OnClick(Control* button, ClickEvent event) { button->click = std::move(event); }
+
+void AddDisposal(Control* window, std::function<void()> dispose) { window->disposals.push_back(std::move(dispose)); }
+
+void PostCloseRequest(Control* window) {
+    fake::detail::Record("post-close", Caption(window), window != nullptr);
+    if (window) ++window->closeRequests;
+}
+
+void ShowMessage(const std::string& text) {
+    const std::string caption = Caption(g_mainWindow);
+    fake::detail::Record("message", caption + "|" + text);
+    g_messages.push_back(fake::Message{caption, text});
+}
+
+void Run(Control*& window) {
+    fake::detail::Record("run", Caption(window));
+    SetMainWindow(window);
+    window->flags |= cfShown;
+    if (g_runHook) g_runHook(window);
+    Control* closing = window;
+    SetMainWindow(nullptr);
+    window = nullptr;
+    Destroy(closing);
+}
+
+}  // namespace toolkit
