@@ -1,10 +1,25 @@
 # The host build: unit tests on the in-memory platform, and the registration
-# of every other check (Wine end-to-end, the shipped exe's static checks,
-# analysers) so that one ctest run reports them all.
+# of every other check (the unit tests again under sanitizers, fuzz targets,
+# Wine end-to-end, the shipped exe's static checks, analysers) so that one
+# ctest run reports them all.
 enable_testing()
 set(WIN32_BUILD_DIR ${CMAKE_SOURCE_DIR}/build/win32 CACHE PATH "Build folder of the shipped i686 exe")
 set(WIN64_BUILD_DIR ${CMAKE_SOURCE_DIR}/build/win64 CACHE PATH "Build folder of the x86-64 exe the Wine tests run")
+set(SANITIZE_BUILD_DIR ${CMAKE_SOURCE_DIR}/build/host-sanitize CACHE PATH "Host build with ASan and UBSan")
+set(FUZZ_BUILD_DIR ${CMAKE_SOURCE_DIR}/build/fuzz CACHE PATH "Build folder of the fuzz targets")
+set(FUZZ_SECONDS 30 CACHE STRING "How long each fuzz target runs in a test run")
 
 include(${CMAKE_SOURCE_DIR}/tests/unit/unit.cmake OPTIONAL)
 include(${CMAKE_SOURCE_DIR}/tests/e2e/register.cmake OPTIONAL)
 include(${CMAKE_SOURCE_DIR}/tests/static/register.cmake OPTIONAL)
+
+if(NOT SANITIZE)
+  add_test(NAME unit_sanitized COMMAND ${SANITIZE_BUILD_DIR}/unit_tests --gtest_brief=1)
+  set_tests_properties(unit_sanitized PROPERTIES
+    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  foreach(target settings registry walk)
+    add_test(NAME fuzz.${target}
+             COMMAND ${CMAKE_SOURCE_DIR}/tests/fuzz/run-fuzz.sh ${FUZZ_BUILD_DIR} ${target} ${FUZZ_SECONDS})
+    set_tests_properties(fuzz.${target} PROPERTIES TIMEOUT 300)
+  endforeach()
+endif()

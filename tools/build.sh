@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the shipped 32-bit exe, the 64-bit exe the Wine tests run, and the
-# native host build that runs every test; with "windows", only the two exes.
+# native host builds (plain, sanitized, fuzz targets) that run every test;
+# with "windows", only the two exes.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -14,7 +15,9 @@ configure build/win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake
 dirs=(build/win32 build/win64)
 if [ "${1:-all}" != windows ]; then
   configure build/host
-  dirs+=(build/host)
+  configure build/host-sanitize -DSANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  CC=clang CXX=clang++ configure build/fuzz -DFUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  dirs+=(build/host build/host-sanitize build/fuzz)
 fi
 for dir in "${dirs[@]}"; do
   cmake --build "$dir" -j"$jobs"

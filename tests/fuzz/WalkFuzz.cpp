@@ -1,0 +1,160 @@
+// The folder walk over arbitrary trees: names with and without full stops,
+// hidden, system and read-only files, files held open, links to folders and
+// files outside, searches that fail midway. Whatever the tree, nothing
+// outside the given folder is searched, deleted or removed, no link is
+// entered, every search is closed before its folder's removal, and (when no
+// search fails) exactly what the rules keep is kept.
+#include "FakePlatform.h"
+#include "FuzzInput.h"
+#include "Unit1.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const std::string kRoot = "C:\\Data\\Trovamix";
+const std::string kOutside = "C:\\Outside";
+
+struct Node {
+    std::string path;
+    bool folder = false;
+    bool link = false;
+    bool keepsItself = false;  // read-only or held open
+    std::vector<Node*> children;
+};
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+// The folder a logged path names: no pattern, single separators, no trailing
+// separator, lower case.
+std::string Normal(std::string path) {
+    if (path.size() >= 4 && path.compare(path.size() - 4, 4, "\\*.*") == 0) path.resize(path.size() - 4);
+    std::string out;
+    for (char c : path)
+        if (!(c == '\\' && !out.empty() && out.back() == '\\')) out += c;
+    while (out.size() > 3 && out.back() == '\\') out.pop_back();
+    return Lower(out);
+}
+
+bool Within(const std::string& path, const std::string& folder) {
+    return path == folder || path.compare(0, folder.size() + 1, folder + "\\") == 0;
+}
+
+std::string Name(FuzzInput& input) {
+    static const char kAlphabet[] = "ab.Z1_";
+    std::string name;
+    const int length = input.Byte() % 6 + 1;
+    for (int i = 0; i < length; ++i) name += kAlphabet[input.Byte() % (sizeof kAlphabet - 1)];
+    return name;
+}
+
+bool Dotted(const std::string& path) { return path.substr(path.rfind('\\') + 1).find('.') != std::string::npos; }
+
+// What the walk must leave: files it may not delete, folders it may not
+// enter, and every folder above either.
+bool Survives(const Node& node) {
+    if (!node.folder) return node.keepsItself;
+    if (Dotted(node.path)) return true;
+    if (node.link) return false;
+    return std::any_of(node.children.begin(), node.children.end(), [](const Node* c) { return Survives(*c); });
+}
+
+void CheckSurvivors(const Node& node) {
+    FUZZ_CHECK(fake::Exists(node.path) == Survives(node) || node.path == kRoot);
+    if (node.folder && !node.link && !Dotted(node.path))
+        for (const Node* child : node.children) CheckSurvivors(*child);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzInput input(data, size);
+    fake::Reset();
+    fake::MakeFile(kOutside + "\\keep.txt", "x");
+    fake::MakeFile(kOutside + "\\sub\\keep2.txt", "y");
+    const std::vector<std::string> outsideBefore = fake::Tree(kOutside);
+
+    std::vector<std::unique_ptr<Node>> nodes;
+    nodes.push_back(std::make_unique<Node>());
+    Node* root = nodes.back().get();
+    root->path = kRoot;
+    root->folder = true;
+    fake::MakeFolder(kRoot);
+    std::vector<Node*> folders{root};
+    std::vector<Node*> files;
+    std::vector<std::string> links;
+    bool searchFails = false;
+    const bool trailingSeparator = input.Byte() & 1;
+
+    for (int step = 0; step < 64 && !input.Done(); ++step) {
+        const int op = input.Byte() % 6;
+        if (op == 4) {
+            if (!files.empty()) {
+                Node* file = files[input.Byte() % files.size()];
+                fake::SetHeldOpen(file->path);
+                file->keepsItself = true;
+            }
+            continue;
+        }
+        if (op == 5) {
+            fake::FailSearchAfter(folders[input.Byte() % folders.size()]->path, input.Byte() % 6);
+            searchFails = true;
+            continue;
+        }
+        Node* parent = folders[input.Byte() % folders.size()];
+        const std::string path = parent->path + "\\" + Name(input);
+        if (fake::Exists(path)) continue;
+        nodes.push_back(std::make_unique<Node>());
+        Node* node = nodes.back().get();
+        node->path = path;
+        parent->children.push_back(node);
+        if (op == 0) {
+            node->folder = true;
+            fake::MakeFolder(path);
+            folders.push_back(node);
+        } else if (op == 1) {
+            const std::uint32_t attributes =
+                input.Byte() & (platform::faReadOnly | platform::faHidden | platform::faSysFile | platform::faArchive);
+            fake::MakeFile(path, "data", attributes);
+            node->keepsItself = (attributes & platform::faReadOnly) != 0;
+            files.push_back(node);
+        } else if (op == 2) {
+            node->folder = node->link = true;
+            fake::MakeFolderLink(path, input.Byte() & 1 ? kOutside : kOutside + "\\sub");
+            links.push_back(Lower(path));
+        } else {
+            node->link = true;
+            fake::MakeFileLink(path, kOutside + "\\keep.txt");
+            links.push_back(Lower(path));
+        }
+    }
+
+    fake::ClearLog();
+    MainForm form;
+    form.RemoveFolderTree(kRoot + (trailingSeparator ? "\\" : ""));
+
+    const std::string root_ = Lower(kRoot);
+    for (const fake::Event& event : fake::Events()) {
+        const bool searches = event.op == "search-open" || event.op == "search-fail";
+        if (!searches && event.op != "delete" && event.op != "rmdir") continue;
+        const std::string path = Normal(event.arg);
+        FUZZ_CHECK(Within(path, root_));
+        for (const std::string& link : links) {
+            // A link may itself be deleted or removed, never looked into.
+            FUZZ_CHECK(!Within(path, link) || (!searches && path == link));
+        }
+    }
+    FUZZ_CHECK(fake::Tree(kOutside) == outsideBefore);
+    FUZZ_CHECK(fake::OpenSearches() == 0);
+    FUZZ_CHECK(fake::RemovedWhileSearched().empty());
+    if (!searchFails) CheckSurvivors(*root);
+    return 0;
+}
