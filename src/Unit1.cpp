@@ -93,7 +93,11 @@ void MainForm::OnUninstallClick(toolkit::Control* /*sender*/) {
     if (platform::WindowHandle catalog = platform::FindTopWindow("TFORM1", caption))
         platform::SendCloseRequest(catalog, kCloseRequestTimeoutMs);
 
-    RemoveFolderTree(dataFolder);
+    // Walking a data folder that is a junction would empty its target.
+    if (platform::IsLink(dataFolder))
+        platform::RemoveEmptyFolder(dataFolder);
+    else
+        RemoveFolderTree(dataFolder);
 
     toolkit::ShowMessage(platform::FolderExists(dataFolder) ? IncompleteUninstallText(dataFolder) : kSuccessText);
 }

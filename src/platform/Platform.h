@@ -83,6 +83,8 @@ bool DeleteFileAt(const std::string& path);
 bool RemoveEmptyFolder(const std::string& path);
 // False only when the system says for sure that no folder is there.
 bool FolderExists(const std::string& path);
+// A junction or symbolic link, as opposed to a real folder or file.
+bool IsLink(const std::string& path);
 
 // The registry, read only.
 enum class RootKey { CurrentUser, LocalMachine };

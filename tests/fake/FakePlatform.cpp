@@ -800,6 +800,13 @@ bool FolderExists(const std::string& path) {
     return exists;
 }
 
+bool IsLink(const std::string& path) {
+    const Node* node = Find(path, false).node;
+    const bool link = node && node->IsLink();
+    Record("is-link", path, link);
+    return link;
+}
+
 bool OpenRegistryKey(RootKey root, const std::string& path, std::uint32_t access, RegistryKey& key) {
     const auto found = g_keys.find(IdOf(root, path));
     const bool ok = found != g_keys.end() && !found->second.denied;

@@ -63,7 +63,7 @@ void Reset();
 // Every platform and toolkit call, in order. Paths and texts as given.
 // ops: search-open, search-fail, search-close, delete, rmdir, folder-exists,
 // open-file, close-file, exe-path, reg-open, reg-query, reg-close,
-// shell-location, shell-path, shell-free, find-window, close-request,
+// shell-location, shell-path, shell-free, find-window, close-request, is-link,
 // new-form, new-button, new-edit, post-close, message, run, click.
 struct Event {
     std::string op;

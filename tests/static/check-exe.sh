@@ -4,17 +4,21 @@
 set -euo pipefail
 exe=$1 check=$2
 objdump=i686-w64-mingw32-objdump
+# Read the dumps whole first: grep -q would stop early and fail the pipe.
+headers=$($objdump -f "$exe")
+private=$($objdump -p "$exe")
+sections=$($objdump -h "$exe")
 case $check in
   pe-type)
-    $objdump -f "$exe" | grep -q 'file format pei-i386' ;;
+    grep -q 'file format pei-i386' <<<"$headers" ;;
   gui-subsystem)
-    $objdump -p "$exe" | grep -Eq '^Subsystem[[:space:]]+00000002' ;;
+    grep -Eq '^Subsystem[[:space:]]+00000002' <<<"$private" ;;
   system-dlls-only)
-    dlls=$($objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u)
+    dlls=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$private" | tr 'A-Z' 'a-z' | sort -u)
     [ -n "$dlls" ]
     bad=$(grep -vxE 'kernel32\.dll|user32\.dll|gdi32\.dll|shell32\.dll|advapi32\.dll|ole32\.dll|msvcrt\.dll|comctl32\.dll' <<<"$dlls" || true)
     if [ -n "$bad" ]; then echo "imports beyond the system's DLLs: $bad"; exit 1; fi ;;
   resources)
-    $objdump -h "$exe" | grep -q '\.rsrc' ;;
+    grep -q '\.rsrc' <<<"$sections" ;;
   *) echo "unknown check $check"; exit 2 ;;
 esac

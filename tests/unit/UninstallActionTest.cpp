@@ -79,6 +79,20 @@ TEST_F(UninstallAction, RemovalIsGivenTheDataFolderWithTrailingSeparator) {
     }
 }
 
+TEST_F(UninstallAction, ADataFolderThatIsALinkLosesOnlyTheLink) {
+    Catalog(kAppData);
+    fake::MakeFile("C:\\Users\\Ann\\Documents\\thesis.doc");
+    fake::MakeFolderLink(kAppData + "\\Trovamix", "C:\\Users\\Ann");
+    ClickUninstall();
+
+    EXPECT_FALSE(fake::Exists(kDataFolder));
+    EXPECT_TRUE(fake::IsFile("C:\\Users\\Ann\\Documents\\thesis.doc"));
+    EXPECT_THAT(fake::Log("search-open"), IsEmpty());
+    EXPECT_THAT(fake::Log("delete"), IsEmpty());
+    EXPECT_THAT(fake::Log("rmdir"), ElementsAre(kDataFolder));
+    EXPECT_THAT(fake::Log("message"), ElementsAre("Uninstaller|" + std::string(kSuccessText)));
+}
+
 TEST_F(UninstallAction, NoFolderToRemoveStillReportsSuccess) {
     Catalog(kAppData);
     ClickUninstall();
