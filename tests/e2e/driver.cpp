@@ -909,17 +909,24 @@ void CaseWindowFixedSize() {
     ExitNormally(program, "Exit");
 }
 
-void CaseExitButton() {
-    Program program;
-    if (!Start(program, MakeCd(kCatalogIni))) return;
-    Click(program.exitButton);
+// Waits (bounded) for the program to end; tells whether a message box
+// showed meanwhile.
+bool BoxSeenWhileEnding(Program& program, DWORD timeoutMs) {
     bool boxSeen = false;
     WaitFor(
         [&] {
             if (!MessageBoxesOf(program.info.dwProcessId).empty()) boxSeen = true;
             return !Alive(program);
         },
-        10000);
+        timeoutMs);
+    return boxSeen;
+}
+
+void CaseExitButton() {
+    Program program;
+    if (!Start(program, MakeCd(kCatalogIni))) return;
+    Click(program.exitButton);
+    const bool boxSeen = BoxSeenWhileEnding(program, 10000);
     CheckExit(program, 1, 0, "Exit");
     CheckTrue("no message box on Exit", !boxSeen);
 }
@@ -965,13 +972,7 @@ void CaseEndSession() {
     SendNotifyMessageA(program.window, WM_ENDSESSION, FALSE, 0);
     CheckStaysUp(program, 1000, "WM_ENDSESSION FALSE");
     SendNotifyMessageA(program.window, WM_ENDSESSION, TRUE, 0);
-    bool boxSeen = false;
-    WaitFor(
-        [&] {
-            if (!MessageBoxesOf(program.info.dwProcessId).empty()) boxSeen = true;
-            return !Alive(program);
-        },
-        5000);
+    const bool boxSeen = BoxSeenWhileEnding(program, 5000);
     CheckExit(program, 1, 0, "WM_ENDSESSION TRUE");
     CheckTrue("no message box on WM_ENDSESSION", !boxSeen);
 }
