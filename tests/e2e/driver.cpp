@@ -965,6 +965,22 @@ void CaseCloseTwice() {
     }
 }
 
+// A click queued behind the close request is still delivered before the
+// window goes: the quit only ends the loop once the queue is drained.
+void CaseCloseThenQueuedClick() {
+    const std::string exe = MakeCd(kCatalogIni);
+    const std::string data = DataFolder();
+    ForceRemoveTree(data);
+    MakeFolder(data);
+    MakeFile(data + "\\queued.txt", "q");
+    Program program;
+    if (!Start(program, exe)) return;
+    PostMessageA(program.window, WM_CLOSE, 0, 0);
+    Click(program.uninstallButton);
+    CheckExit(program, 15000, 0, "WM_CLOSE followed by a click on Uninstall");
+    CheckTrue("the queued click ran the uninstall", !PathExists(data));
+}
+
 void CaseEndSession() {
     Program program;
     if (!Start(program, MakeCd(kCatalogIni))) return;
@@ -1467,6 +1483,7 @@ const Case kCases[] = {
     {"close_syscommand", CaseCloseSysCommand, true},
     {"close_alt_f4", CaseCloseAltF4, true},
     {"close_twice", CaseCloseTwice, true},
+    {"close_then_queued_click", CaseCloseThenQueuedClick, true},
     {"end_session", CaseEndSession, true},
     {"two_copies", CaseTwoCopies, true},
     {"uninstall_space_key", CaseUninstallSpaceKey, true},

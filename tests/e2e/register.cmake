@@ -21,6 +21,7 @@ set(E2E_CASES
   close_syscommand
   close_alt_f4
   close_twice
+  close_then_queued_click
   end_session
   two_copies
   uninstall_space_key
