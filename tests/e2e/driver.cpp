@@ -177,6 +177,14 @@ std::string AppDataFolder() {
 // The per-user data folder without its trailing separator.
 std::string DataFolder() { return AppDataFolder() + "\\Trovamix"; }
 
+// An empty data folder, whatever an earlier case left there.
+std::string FreshDataFolder() {
+    const std::string data = DataFolder();
+    ForceRemoveTree(data);
+    MakeFolder(data);
+    return data;
+}
+
 // ------------------------------------------------------------ the program
 
 struct Options {
@@ -969,9 +977,7 @@ void CaseCloseTwice() {
 // window goes: the quit only ends the loop once the queue is drained.
 void CaseCloseThenQueuedClick() {
     const std::string exe = MakeCd(kCatalogIni);
-    const std::string data = DataFolder();
-    ForceRemoveTree(data);
-    MakeFolder(data);
+    const std::string data = FreshDataFolder();
     MakeFile(data + "\\queued.txt", "q");
     Program program;
     if (!Start(program, exe)) return;
@@ -1089,9 +1095,7 @@ void CaseUninstallNoDataFolder() {
 
 void CaseUninstallIncomplete() {
     const std::string exe = MakeCd(kCatalogIni);
-    const std::string data = DataFolder();
-    ForceRemoveTree(data);
-    MakeFolder(data);
+    const std::string data = FreshDataFolder();
     MakeFile(data + "\\plain.txt", "p");
     MakeFile(data + "\\readonly.txt", "r", FILE_ATTRIBUTE_READONLY);
     MakeFolder(data + "\\sub");
@@ -1126,9 +1130,7 @@ void CaseUninstallIncomplete() {
 
 void CaseUninstallClosesCatalog() {
     const std::string exe = MakeCd(kCatalogIni);
-    const std::string data = DataFolder();
-    ForceRemoveTree(data);
-    MakeFolder(data);
+    const std::string data = FreshDataFolder();
     MakeFolder(data + "\\db");
     MakeFile(data + "\\db\\catalog.db", "database");
     MakeFile(data + "\\marker.txt", "m");
@@ -1166,9 +1168,7 @@ void CaseUninstallClosesCatalog() {
 // No title line: the caption searched for is " - Trovamix".
 void CaseUninstallNoTitle() {
     const std::string exe = MakeCd("[General]\r\nTitle=Spring Catalog\r\ntitles=Spring Catalog\r\n");
-    const std::string data = DataFolder();
-    ForceRemoveTree(data);
-    MakeFolder(data);
+    const std::string data = FreshDataFolder();
     MakeFile(data + "\\held.dat", "h");
     FakeCatalog* untitled = OpenCatalog(" - Trovamix", data + "\\held.dat");
     FakeCatalog* titled = OpenCatalog(kCatalogCaption);
@@ -1188,9 +1188,7 @@ void CaseUninstallNoTitle() {
 
 void CaseUninstallHungCatalog() {
     const std::string exe = MakeCd(kCatalogIni);
-    const std::string data = DataFolder();
-    ForceRemoveTree(data);
-    MakeFolder(data);
+    const std::string data = FreshDataFolder();
     MakeFile(data + "\\settings.dat", "s");
     OpenCatalog(kCatalogCaption, "", "", true);
     Program program;
@@ -1222,9 +1220,7 @@ bool MatchesReport(const std::string& text, const std::string& message) {
 
 void RunErrorCase(bool makeDataDir, const std::string& message) {
     const std::string exe = MakeCd(nullptr, makeDataDir);
-    const std::string data = DataFolder();
-    ForceRemoveTree(data);
-    MakeFolder(data);
+    const std::string data = FreshDataFolder();
     MakeFile(data + "\\marker.txt", "m");
     MakeFolder(data + "\\sub");
     MakeFile(data + "\\sub\\s.txt", "s");
