@@ -202,9 +202,13 @@ struct Program {
     HWND uninstallButton = nullptr;
     HWND exitButton = nullptr;
     HWND infoBox = nullptr;
-};
 
-std::vector<Program*> g_programs;
+    Program() = default;
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+    // Still running when its case lets go of it is a failure: ended here.
+    ~Program();
+};
 
 std::string ClassOf(HWND window) {
     char name[256] = "";
@@ -307,7 +311,6 @@ bool Start(Program& program, const std::string& exePath, DWORD timeoutMs = 30000
                         &program.info))
         return Check(false, "start " + exePath, "a process", Format("CreateProcess error %lu", GetLastError()));
     program.running = true;
-    g_programs.push_back(&program);
     WaitForInputIdle(program.info.hProcess, 10000);
     const bool found = WaitFor(
         [&] {
@@ -362,16 +365,14 @@ void CheckStaysUp(Program& program, DWORD ms, const std::string& what) {
     CheckTrue(what + ": no message box appears", !boxSeen);
 }
 
-void EndPrograms() {
-    for (Program* program : g_programs) {
-        if (Alive(*program)) {
-            Check(false, "the program has ended at the end of the case", "ended", "still running");
-            Kill(*program, "end of case");
-        }
-        CloseHandle(program->info.hProcess);
-        CloseHandle(program->info.hThread);
+Program::~Program() {
+    if (!info.hProcess) return;
+    if (Alive(*this)) {
+        Check(false, "the program has ended at the end of the case", "ended", "still running");
+        Kill(*this, "end of case");
     }
-    g_programs.clear();
+    CloseHandle(info.hProcess);
+    CloseHandle(info.hThread);
 }
 
 // ------------------------------------------------------------------ input
@@ -1552,7 +1553,6 @@ int main(int argc, char** argv) {
         Note("data folder " + DataFolder());
     }
     selected->run();
-    EndPrograms();
     CloseCatalogs();
     if (selected->needsProgram) ForceRemoveTree(DataFolder());
     std::printf("%s [%s] %d checks, %d failed\n", g_failures ? "FAILED" : "PASSED", g_case.c_str(), g_checks,
