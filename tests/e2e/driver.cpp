@@ -42,8 +42,11 @@ std::string Format(const char* format, ...) {
     return buffer;
 }
 
-// Shows control characters so that "\r\n" differences are visible.
+// Shows control characters so that "\r\n" differences are visible; valid
+// UTF-8 stays readable, other bytes are shown in hex.
 std::string Quote(const std::string& text) {
+    const bool utf8 = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
+                                          nullptr, 0) > 0;
     std::string out = "\"";
     for (unsigned char c : text) {
         if (c == '\r') out += "\\r";
@@ -51,7 +54,7 @@ std::string Quote(const std::string& text) {
         else if (c == '\t') out += "\\t";
         else if (c == '"') out += "\\\"";
         else if (c == '\\') out += "\\\\";
-        else if (c < 0x20 || c >= 0x7F) out += Format("\\x%02X", c);
+        else if (c < 0x20 || c == 0x7F || (c > 0x7F && !utf8)) out += Format("\\x%02X", c);
         else out += static_cast<char>(c);
     }
     return out + "\"";
@@ -113,6 +116,35 @@ bool WaitFor(const std::function<bool()>& ready, DWORD timeoutMs) {
 
 // ------------------------------------------------------------------- files
 
+// Paths and texts are UTF-8 inside the driver and go to Windows through the
+// W calls: the ANSI code page turns Cyrillic, CJK and emoji into '?'.
+std::wstring Wide(const std::string& text) {
+    if (text.empty()) return {};
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], size);
+    return out;
+}
+
+std::string Utf8(const std::wstring& text) {
+    if (text.empty()) return {};
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], size, nullptr, nullptr);
+    return out;
+}
+
+// The long form lets fixtures go far past MAX_PATH; it is taken literally,
+// so only a plain drive path gets it.
+std::wstring FilePath(const std::string& path) {
+    const std::wstring wide = Wide(path);
+    if (wide.size() >= 3 && wide[1] == L':' && wide[2] == L'\\') return L"\\\\?\\" + wide;
+    return wide;
+}
+
+DWORD AttributesOf(const std::string& path) { return GetFileAttributesW(FilePath(path).c_str()); }
+
 std::string ToWinePath(const std::string& path) {
     if (path.empty() || path[0] != '/') return path;
     std::string out = "Z:" + path;
@@ -121,57 +153,190 @@ std::string ToWinePath(const std::string& path) {
     return out;
 }
 
-bool PathExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool PathExists(const std::string& path) { return AttributesOf(path) != INVALID_FILE_ATTRIBUTES; }
 
 bool IsFolder(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = AttributesOf(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// Deletes a tree whatever the attributes of what it holds.
+// Asked without a trailing separator, which would answer for the target.
+bool IsLink(const std::string& path) {
+    const DWORD attributes = AttributesOf(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+std::string ReadBytes(const std::string& path) {
+    HANDLE file = CreateFileW(FilePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return "<unreadable>";
+    std::string bytes;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got) bytes.append(buffer, got);
+    CloseHandle(file);
+    return bytes;
+}
+
+// ------------------------------------------------------------- Unix side
+
+// Wine's own export: the Unix name of a Windows path (whose last part need
+// not exist yet).
+std::string UnixPathOf(const std::string& path) {
+    using Convert = char*(CDECL*)(LPCWSTR);
+    static const auto convert = reinterpret_cast<Convert>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (!convert) return {};
+    char* name = convert(Wide(path).c_str());
+    if (!name) return {};
+    std::string out = name;
+    HeapFree(GetProcessHeap(), 0, name);
+    return out;
+}
+
+std::string ShellQuoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// Runs a shell command on the Unix side. Wine gives no usable process handle
+// for a Unix program, so the command leaves its exit status in a file
+// (renamed into place whole) and the driver waits for that.
+bool RunUnix(const std::string& command, const std::string& what) {
+    wchar_t temp[MAX_PATH] = L"";
+    GetTempPathW(MAX_PATH, temp);
+    const std::string status = Utf8(temp) + Format("trovamix-e2e-unix-%lu", GetCurrentProcessId());
+    DeleteFileW(FilePath(status).c_str());
+    const std::string unixStatus = UnixPathOf(status);
+    if (unixStatus.empty()) return Check(false, what, "a Unix name for " + status, "none (not under Wine?)");
+    const std::string script = "(" + command + "); echo $? >" + ShellQuoted(unixStatus + ".tmp") + " && mv " +
+                               ShellQuoted(unixStatus + ".tmp") + " " + ShellQuoted(unixStatus);
+    std::wstring commandLine = Wide("/bin/sh -c \"" + script + "\"");
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(L"Z:\\bin\\sh", &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &info))
+        return Check(false, what, "/bin/sh started", Format("CreateProcess error %lu", GetLastError()));
+    if (info.hThread) CloseHandle(info.hThread);
+    if (info.hProcess) CloseHandle(info.hProcess);
+    if (!WaitFor([&] { return PathExists(status); }, 10000))
+        return Check(false, what, "done within 10 s", "no exit status from: " + command);
+    std::string code = ReadBytes(status);
+    DeleteFileW(FilePath(status).c_str());
+    while (!code.empty() && (code.back() == '\n' || code.back() == '\r')) code.pop_back();
+    return Check(code == "0", what, "exit status 0", Quote(code) + " from: " + command);
+}
+
+// A Unix symbolic link, the only kind of link this Wine shows as one.
+bool MakeUnixLink(const std::string& link, const std::string& target) {
+    const std::string unixLink = UnixPathOf(link);
+    const std::string unixTarget = UnixPathOf(target);
+    if (!Check(!unixLink.empty() && !unixTarget.empty(), "fixture: Unix names of " + link + " and " + target,
+               "both (wine_get_unix_file_name)", Quote(unixLink) + ", " + Quote(unixTarget)))
+        return false;
+    return RunUnix("ln -s " + ShellQuoted(unixTarget) + " " + ShellQuoted(unixLink),
+                   "fixture: link " + link + " -> " + target) &&
+           CheckTrue("fixture: Wine shows " + link + " as a link", IsLink(link), Hex(AttributesOf(link)));
+}
+
+// Windows code cannot remove such a link under Wine: rm removes the link
+// itself, never what it points to.
+bool RemoveUnixLink(const std::string& link) {
+    const std::string unixLink = UnixPathOf(link);
+    if (unixLink.empty()) return Check(false, "Unix name of " + link, "a name", "none");
+    return RunUnix("rm -f " + ShellQuoted(unixLink), "remove the link " + link + " from the Unix side");
+}
+
+// Deletes a tree whatever the attributes of what it holds; never enters a
+// link.
 void ForceRemoveTree(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = AttributesOf(path);
     if (attributes == INVALID_FILE_ATTRIBUTES) return;
-    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-        if (!DeleteFileA(path.c_str())) RemoveDirectoryA(path.c_str());
+    const std::wstring wide = FilePath(path);
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        RemoveUnixLink(path);
         return;
     }
-    WIN32_FIND_DATAA data;
-    HANDLE search = FindFirstFileA((path + "\\*").c_str(), &data);
+    SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        DeleteFileW(wide.c_str());
+        return;
+    }
+    WIN32_FIND_DATAW data;
+    HANDLE search = FindFirstFileW((wide + L"\\*").c_str(), &data);
     if (search != INVALID_HANDLE_VALUE) {
         do {
-            const std::string name = data.cFileName;
-            if (name != "." && name != "..") ForceRemoveTree(path + "\\" + name);
-        } while (FindNextFileA(search, &data));
+            const std::wstring name = data.cFileName;
+            if (name != L"." && name != L"..") ForceRemoveTree(path + "\\" + Utf8(name));
+        } while (FindNextFileW(search, &data));
         FindClose(search);
     }
-    RemoveDirectoryA(path.c_str());
+    RemoveDirectoryW(wide.c_str());
 }
 
 bool MakeFolder(const std::string& path, DWORD attributes = 0) {
-    const bool ok = CreateDirectoryA(path.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
-    if (ok && attributes) SetFileAttributesA(path.c_str(), attributes);
+    const std::wstring wide = FilePath(path);
+    const bool ok = CreateDirectoryW(wide.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+    if (ok && attributes) SetFileAttributesW(wide.c_str(), attributes);
     if (!ok) Check(false, "fixture: create folder " + path, "created", Format("error %lu", GetLastError()));
     return ok;
 }
 
 bool MakeFile(const std::string& path, const std::string& bytes, DWORD attributes = FILE_ATTRIBUTE_NORMAL) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const std::wstring wide = FilePath(path);
+    HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return Check(false, "fixture: create file " + path, "created", Format("error %lu", GetLastError()));
     DWORD written = 0;
     WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     CloseHandle(file);
-    if (attributes != FILE_ATTRIBUTE_NORMAL) SetFileAttributesA(path.c_str(), attributes);
+    if (attributes != FILE_ATTRIBUTE_NORMAL) SetFileAttributesW(wide.c_str(), attributes);
     return Check(written == bytes.size(), "fixture: write file " + path, std::to_string(bytes.size()),
                  std::to_string(written));
 }
 
+// Every entry under `root` (folders end in '\') with each file's bytes and
+// attributes, one per line, to compare a tree before and after.
+std::string Contents(const std::string& root, const std::string& relative = "") {
+    std::vector<std::string> lines;
+    WIN32_FIND_DATAW data;
+    HANDLE search = FindFirstFileW((FilePath(root + relative) + L"\\*").c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE) return "<cannot list " + root + relative + ">\n";
+    do {
+        const std::string name = Utf8(data.cFileName);
+        if (name == "." || name == "..") continue;
+        const std::string entry = relative + "\\" + name;
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+            lines.push_back(entry + "\\ " + Hex(data.dwFileAttributes) + "\n" + Contents(root, entry));
+        else
+            lines.push_back(entry + " " + Hex(data.dwFileAttributes) + " " + Quote(ReadBytes(root + entry)) + "\n");
+    } while (FindNextFileW(search, &data));
+    FindClose(search);
+    std::sort(lines.begin(), lines.end());
+    std::string out;
+    for (const auto& line : lines) out += line;
+    return out;
+}
+
+// Whether another process holds the file open without FILE_SHARE_DELETE;
+// asks without deleting anything.
+bool HeldWithoutDeleteSharing(const std::string& path) {
+    HANDLE file = CreateFileW(FilePath(path).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+        return false;
+    }
+    return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
 std::string AppDataFolder() {
-    char path[MAX_PATH] = "";
-    if (FAILED(SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path))) return {};
-    return path;
+    wchar_t path[MAX_PATH] = L"";
+    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path))) return {};
+    return Utf8(path);
 }
 
 // The per-user data folder without its trailing separator.
@@ -191,6 +356,7 @@ struct Options {
     std::string exe64;
     std::string exe32;
     std::string driverFolder;
+    std::string self;  // the driver's own exe, for its helper modes
 };
 Options g_options;
 
@@ -216,14 +382,16 @@ std::string ClassOf(HWND window) {
     return name;
 }
 
-std::string TextOf(HWND window) {
+std::wstring WideTextOf(HWND window) {
     // WM_GETTEXT works across processes.
-    char text[4096] = "";
+    wchar_t text[4096] = L"";
     DWORD_PTR result = 0;
-    SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 3000,
-                        &result);
+    SendMessageTimeoutW(window, WM_GETTEXT, sizeof text / sizeof text[0], reinterpret_cast<LPARAM>(text),
+                        SMTO_ABORTIFHUNG, 3000, &result);
     return text;
 }
+
+std::string TextOf(HWND window) { return Utf8(WideTextOf(window)); }
 
 DWORD ProcessOf(HWND window) {
     DWORD pid = 0;
@@ -299,18 +467,24 @@ void Kill(Program& program, const std::string& why) {
     Alive(program);
 }
 
-// Starts a copy of the program and waits for its window and controls. The
-// current folder is deliberately another one than the program's.
-bool Start(Program& program, const std::string& exePath, DWORD timeoutMs = 30000) {
-    STARTUPINFOA startup{};
+// Starts a process that the case ends with; the current folder is
+// deliberately another one than the exe's.
+bool Launch(Program& program, const std::string& exePath, const std::string& arguments = "") {
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    std::string commandLine = "\"" + exePath + "\"";
-    char windows[MAX_PATH] = "C:\\windows";
-    GetWindowsDirectoryA(windows, sizeof windows);
-    if (!CreateProcessA(exePath.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, windows, &startup,
-                        &program.info))
+    std::wstring commandLine = Wide("\"" + exePath + "\"" + (arguments.empty() ? "" : " " + arguments));
+    wchar_t windows[MAX_PATH] = L"C:\\windows";
+    GetWindowsDirectoryW(windows, MAX_PATH);
+    if (!CreateProcessW(Wide(exePath).c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, windows,
+                        &startup, &program.info))
         return Check(false, "start " + exePath, "a process", Format("CreateProcess error %lu", GetLastError()));
     program.running = true;
+    return true;
+}
+
+// Starts a copy of the program and waits for its window and controls.
+bool Start(Program& program, const std::string& exePath, DWORD timeoutMs = 30000) {
+    if (!Launch(program, exePath)) return false;
     WaitForInputIdle(program.info.hProcess, 10000);
     const bool found = WaitFor(
         [&] {
@@ -410,6 +584,7 @@ void PressAltF4(Program& program) {
 struct BoxInfo {
     HWND window = nullptr;
     std::string caption;
+    std::wstring wideText;  // compared as read: no code page in between
     std::string text;
     std::vector<HWND> buttons;
     std::vector<std::string> buttonTexts;
@@ -424,7 +599,10 @@ BoxInfo ReadBox(HWND box) {
     info.owner = GetWindow(box, GW_OWNER);
     for (HWND child : ChildrenOf(box)) {
         const std::string cls = ClassOf(child);
-        if (GetDlgCtrlID(child) == 0xFFFF) info.text = TextOf(child);
+        if (GetDlgCtrlID(child) == 0xFFFF) {
+            info.wideText = WideTextOf(child);
+            info.text = Utf8(info.wideText);
+        }
         if (SameClass(cls, "Button") && IsWindowVisible(child)) {
             info.buttons.push_back(child);
             info.buttonTexts.push_back(TextOf(child));
@@ -491,7 +669,7 @@ void CheckSingleOk(const std::string& what, const BoxInfo& box) {
 // enabled while it shows.
 void CheckResultBox(Program& program, const BoxInfo& box, const std::string& expectedText) {
     CheckEq("result box: caption", "Uninstaller", box.caption);
-    CheckEq("result box: text", expectedText, box.text);
+    Check(Wide(expectedText) == box.wideText, "result box: text", Quote(expectedText), Quote(box.text));
     CheckSingleOk("result box", box);
     CheckHex("result box: no owner window (GW_OWNER)", 0, reinterpret_cast<ULONG_PTR>(box.owner));
     CheckTrue("result box: no icon (MB_OK)", !box.iconShown);
@@ -500,18 +678,25 @@ void CheckResultBox(Program& program, const BoxInfo& box, const std::string& exp
 
 // ------------------------------------------------------------- fake CD folder
 
+// The case's own scratch folder, beside no other case's. Outside the user's
+// profile, so that a CD's path stays plain whatever the user's name.
+std::string CaseFolder() {
+    wchar_t windows[MAX_PATH] = L"C:\\windows";
+    GetWindowsDirectoryW(windows, MAX_PATH);
+    const std::string root = Utf8(std::wstring(windows, 3)) + "trovamix-e2e";
+    MakeFolder(root);
+    MakeFolder(root + "\\" + g_case);
+    return root + "\\" + g_case;
+}
+
 // A fresh folder with a copy of the program; catalogIni == nullptr means no
 // settings file, makeData == false no data folder at all.
 std::string MakeCd(const char* catalogIni, bool makeData = true) {
-    char temp[MAX_PATH] = "";
-    GetTempPathA(sizeof temp, temp);
-    std::string root = std::string(temp) + "trovamix-e2e";
-    MakeFolder(root);
-    const std::string cd = root + "\\" + g_case;
+    const std::string cd = CaseFolder();
     ForceRemoveTree(cd);
     MakeFolder(cd);
     const std::string exe = cd + "\\Uninstall.exe";
-    if (!CopyFileA(g_options.exe64.c_str(), exe.c_str(), FALSE))
+    if (!CopyFileW(Wide(g_options.exe64).c_str(), FilePath(exe).c_str(), FALSE))
         Check(false, "fixture: copy " + g_options.exe64, "copied", Format("error %lu", GetLastError()));
     if (makeData) MakeFolder(cd + "\\data");
     if (catalogIni) MakeFile(cd + "\\data\\catalog.ini", catalogIni);
@@ -538,6 +723,7 @@ struct FakeCatalog {
     std::string heldFile;  // held open, without FILE_SHARE_DELETE, until WM_CLOSE
     std::string marker;    // whose presence is recorded at WM_CLOSE
     bool hang = false;     // stops pumping after creation
+    DWORD lingerMs = 0;    // how long the file stays held after the window is gone
     HANDLE thread = nullptr;
     HANDLE ready = nullptr;
     HANDLE release = nullptr;
@@ -559,7 +745,7 @@ LRESULT CALLBACK CatalogProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
                 catalog->markerAtClose = !catalog->marker.empty() && PathExists(catalog->marker);
                 catalog->closed = true;
             }
-            if (catalog->file != INVALID_HANDLE_VALUE) {
+            if (catalog->file != INVALID_HANDLE_VALUE && !catalog->lingerMs) {
                 CloseHandle(catalog->file);
                 catalog->file = INVALID_HANDLE_VALUE;
             }
@@ -577,12 +763,12 @@ LRESULT CALLBACK CatalogProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 DWORD WINAPI CatalogThread(LPVOID param) {
     auto* catalog = static_cast<FakeCatalog*>(param);
     if (!catalog->heldFile.empty()) {
-        catalog->file = CreateFileA(catalog->heldFile.c_str(), GENERIC_READ | GENERIC_WRITE,
+        catalog->file = CreateFileW(FilePath(catalog->heldFile).c_str(), GENERIC_READ | GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                                     nullptr);
         catalog->fileHeld = catalog->file != INVALID_HANDLE_VALUE;
     }
-    HWND window = CreateWindowExA(0, "TFORM1", catalog->caption.c_str(), WS_OVERLAPPEDWINDOW, 10, 10, 300, 120,
+    HWND window = CreateWindowExW(0, L"TFORM1", Wide(catalog->caption).c_str(), WS_OVERLAPPEDWINDOW, 10, 10, 300, 120,
                                   nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
     if (window) SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(catalog));
     catalog->window = window;
@@ -604,6 +790,7 @@ DWORD WINAPI CatalogThread(LPVOID param) {
         if (wait == WAIT_OBJECT_0 && catalog->window && IsWindow(catalog->window)) DestroyWindow(catalog->window);
         if (wait == WAIT_OBJECT_0 && !IsWindow(window)) break;
     }
+    if (catalog->closed && catalog->lingerMs) Sleep(catalog->lingerMs);
     if (catalog->file != INVALID_HANDLE_VALUE) CloseHandle(catalog->file);
     catalog->file = INVALID_HANDLE_VALUE;
     return 0;
@@ -612,7 +799,7 @@ DWORD WINAPI CatalogThread(LPVOID param) {
 std::vector<std::unique_ptr<FakeCatalog>> g_catalogs;
 
 FakeCatalog* OpenCatalog(const std::string& caption, const std::string& heldFile = "", const std::string& marker = "",
-                         bool hang = false) {
+                         bool hang = false, DWORD lingerMs = 0) {
     if (!g_catalogClassReady) {
         WNDCLASSA windowClass{};
         windowClass.lpfnWndProc = CatalogProc;
@@ -626,6 +813,7 @@ FakeCatalog* OpenCatalog(const std::string& caption, const std::string& heldFile
     catalog->heldFile = heldFile;
     catalog->marker = marker;
     catalog->hang = hang;
+    catalog->lingerMs = lingerMs;
     catalog->ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     catalog->release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     catalog->thread = CreateThread(nullptr, 0, CatalogThread, catalog.get(), 0, nullptr);
@@ -1209,6 +1397,210 @@ void CaseUninstallHungCatalog() {
     ExitNormally(program, "Exit after the box");
 }
 
+// ------------------------------------------------ paths, links, late catalog
+
+// Starts the program, clicks Uninstall once and runs `atBox` while the result
+// box shows, with the time since the click; then OK and Exit.
+void UninstallOnce(const std::string& exe, const std::string& what,
+                   const std::function<void(Program&, const BoxInfo&, ULONGLONG)>& atBox) {
+    Program program;
+    if (!Start(program, exe)) return;
+    const ULONGLONG clicked = Now();
+    Click(program.uninstallButton);
+    BoxInfo box;
+    if (WaitBox(program, 15000, box, what + ": click on \"Uninstall\"")) {
+        atBox(program, box, Now() - clicked);
+        DismissBox(program, box);
+    }
+    ExitNormally(program, what + ": Exit after the box");
+}
+
+// The first entries of what is left of a tree, for a failure report.
+std::string Leftovers(const std::string& root) {
+    const std::string all = Contents(root);
+    std::size_t end = 0;
+    int lines = 0;
+    while (end < all.size() && lines < 8) {
+        end = all.find('\n', end) + 1;
+        ++lines;
+    }
+    if (end == 0 || end >= all.size()) return "left:\n" + all;
+    return "left, among " + std::to_string(std::count(all.begin(), all.end(), '\n')) + " entries:\n" +
+           all.substr(0, end);
+}
+
+// The data folder went whole, and the box says so.
+void CheckRemovedWhole(Program& program, const BoxInfo& box) {
+    const std::string data = DataFolder();
+    CheckTrue("the data folder is removed", !PathExists(data), PathExists(data) ? Leftovers(data) : "");
+    CheckResultBox(program, box, kSuccessText);
+}
+
+// A folder outside the data folder for a link to point to.
+std::string MakeLinkTarget() {
+    const std::string target = CaseFolder() + "\\elsewhere";
+    MakeFolder(target);
+    MakeFile(target + "\\photo.jpg", std::string("\xFF\xD8\xFF\xE0\0\x10JFIF\r\n", 12));
+    MakeFile(target + "\\notes.txt", "keep me\r\n");
+    MakeFile(target + "\\hidden.dat", "h", FILE_ATTRIBUTE_HIDDEN);
+    MakeFolder(target + "\\album");
+    MakeFile(target + "\\album\\one.txt", "one");
+    MakeFile(target + "\\album\\two.txt", "two");
+    return target;
+}
+
+// A link is never followed. This Wine cannot remove one from Windows code,
+// so the data folder stays and the box must say so; a box that matches
+// what is left is the honest one whatever the platform.
+void RunLinkCase(bool dataFolderIsLink) {
+    const std::string exe = MakeCd(kCatalogIni);
+    const std::string target = MakeLinkTarget();
+    const std::string data = DataFolder();
+    ForceRemoveTree(data);
+    std::string link = data;
+    std::vector<std::string> removable;
+    if (!dataFolderIsLink) {
+        MakeFolder(data);
+        MakeFile(data + "\\settings.dat", "s");
+        MakeFile(data + "\\hidden.dat", "h", FILE_ATTRIBUTE_HIDDEN);
+        MakeFolder(data + "\\cache");
+        MakeFile(data + "\\cache\\thumbs.db", "t");
+        removable = {"\\settings.dat", "\\hidden.dat", "\\cache"};
+        link = data + "\\shared";
+    }
+    if (!MakeUnixLink(link, target)) return;
+    const std::string before = Contents(target);
+    UninstallOnce(exe, "link " + link, [&](Program& program, const BoxInfo& box, ULONGLONG) {
+        Check(Contents(target) == before, "the link's target stays byte for byte", before, Contents(target));
+        for (const auto& name : removable) CheckTrue("removed: " + data + name, !PathExists(data + name));
+        Note(IsLink(link) ? "the link stays (Wine removes none from Windows code)" : "the link is gone");
+        CheckResultBox(program, box, PathExists(data) ? IncompleteText(data + "\\") : kSuccessText);
+    });
+    RemoveUnixLink(link);
+    Check(Contents(target) == before, "the target is still whole once the link is gone", before, Contents(target));
+    ForceRemoveTree(target);
+}
+
+void CaseUninstallDataFolderIsLink() { RunLinkCase(true); }
+void CaseUninstallLinkInsideDataFolder() { RunLinkCase(false); }
+
+// Names outside the ANSI code page, which the A calls see as '?'.
+void CaseUninstallUnicodeNames() {
+    const std::string exe = MakeCd(kCatalogIni);
+    const std::string data = FreshDataFolder();
+    MakeFile(data + "\\Кино.txt", "кино");
+    MakeFile(data + "\\日本.txt", "日本");
+    MakeFile(data + "\\\U0001F3AC.txt", "clap");
+    MakeFile(data + "\\Скрытый.dat", "h", FILE_ATTRIBUTE_HIDDEN);
+    MakeFile(data + "\\plain.txt", "p");
+    MakeFolder(data + "\\Папка");
+    MakeFile(data + "\\Папка\\файл.txt", "f");
+    UninstallOnce(exe, "names outside the ANSI code page",
+                  [](Program& program, const BoxInfo& box, ULONGLONG) { CheckRemovedWhole(program, box); });
+}
+
+// About 1,000 characters deep: only long-form W calls reach the bottom.
+void CaseUninstallDeepTree() {
+    const std::string exe = MakeCd(kCatalogIni);
+    std::string path = FreshDataFolder();
+    MakeFile(path + "\\top.txt", "t");
+    for (int level = 1; path.size() < 1000; ++level) {
+        path += Format("\\level-%02d-", level) + std::string(40, 'd');
+        if (!MakeFolder(path)) return;
+        if (level % 5 == 0)
+            MakeFile(path + Format("\\file-%02d.txt", level), "f",
+                     level % 10 == 0 ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL);
+    }
+    const std::string bottom = path + "\\bottom.txt";
+    if (!MakeFile(bottom, "b")) return;
+    Note(Format("the deepest file's path has %llu characters", static_cast<unsigned long long>(Wide(bottom).size())));
+    UninstallOnce(exe, "a deep tree",
+                  [](Program& program, const BoxInfo& box, ULONGLONG) { CheckRemovedWhole(program, box); });
+}
+
+// The stand-in catalog's process holds a file 1.5 s past its window: the
+// removal must wait for that process to end, not for the window.
+const DWORD kCatalogLingerMs = 1500;
+
+void CaseUninstallCatalogLetsGoLate() {
+    const std::string exe = MakeCd(kCatalogIni);
+    const std::string data = FreshDataFolder();
+    const std::string held = data + "\\db\\catalog.db";
+    MakeFolder(data + "\\db");
+    MakeFile(held, "database");
+    MakeFile(data + "\\settings.dat", "s");
+    Program catalog;
+    if (!Launch(catalog, g_options.self,
+                Format("--catalog-process \"%s\" \"%s\" %lu", kCatalogCaption, held.c_str(), kCatalogLingerMs)))
+        return;
+    HWND window = nullptr;
+    WaitFor(
+        [&] {
+            window = FindWindowW(L"TFORM1", Wide(kCatalogCaption).c_str());
+            return (window && ProcessOf(window) == catalog.info.dwProcessId) || !Alive(catalog);
+        },
+        10000);
+    if (!CheckTrue("fixture: the catalog process has its hidden TFORM1 window",
+                   window && ProcessOf(window) == catalog.info.dwProcessId && !IsWindowVisible(window)))
+        return;
+    CheckTrue("fixture: the catalog process holds " + held + " without FILE_SHARE_DELETE",
+              HeldWithoutDeleteSharing(held));
+    UninstallOnce(exe, "catalog that lets go late", [&](Program& program, const BoxInfo& box, ULONGLONG elapsed) {
+        Note(Format("the box appeared %llu ms after the click", elapsed));
+        Check(elapsed < 10000, "the box appears within 10 s of the click", "< 10000 ms", Format("%llu ms", elapsed));
+        CheckTrue("the catalog process has ended by then", !Alive(catalog));
+        if (!Alive(catalog)) CheckEq("the catalog process ended by itself (exit code)", 0, catalog.exitCode);
+        CheckRemovedWhole(program, box);
+    });
+    CheckExit(catalog, 10000, 0, "the catalog process after its close request");
+}
+
+// The stand-in catalog of a process of its own (--catalog-process): its
+// window, the file it holds, and how long it keeps the file once the window
+// is gone. Ends by itself within a minute.
+int RunCatalogProcess(const std::vector<std::string>& arguments) {
+    if (arguments.size() != 3) return 2;
+    g_case = "catalog-process";
+    FakeCatalog* catalog = OpenCatalog(arguments[0], arguments[1], "", false, std::stoul(arguments[2]));
+    const bool ended = WaitForSingleObject(catalog->thread, 60000) == WAIT_OBJECT_0;
+    CloseCatalogs();
+    return ended && !g_failures ? 0 : 1;
+}
+
+bool OutsideAnsi(const std::string& text) {
+    const std::wstring wide = Wide(text);
+    BOOL usedDefault = FALSE;
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), -1, nullptr, 0, nullptr, &usedDefault);
+    return usedDefault != FALSE;
+}
+
+// Meant for a prefix whose Windows user is Дмитрий, so that the data
+// folder's own path is outside the ANSI code page.
+void CaseUninstallCyrillicUser() {
+    const std::string appData = AppDataFolder();
+    if (!Check(OutsideAnsi(appData), "the prefix user is Cyrillic (a prefix made with USER=Дмитрий)",
+               "an application-data folder with characters outside the ANSI code page",
+               Quote(appData) + ": the prefix user is not Cyrillic"))
+        return;
+    const std::string exe = MakeCd(kCatalogIni);
+    for (const bool readOnly : {false, true}) {
+        const std::string data = FreshDataFolder();
+        MakeFile(data + "\\settings.dat", "s");
+        MakeFile(data + "\\Избранное.txt", "f");
+        MakeFolder(data + "\\cache");
+        MakeFile(data + "\\cache\\thumbs.db", "t");
+        if (readOnly) MakeFile(data + "\\Заметки.txt", "r", FILE_ATTRIBUTE_READONLY);
+        UninstallOnce(exe, readOnly ? "with a read-only file" : "all removable",
+                      [&](Program& program, const BoxInfo& box, ULONGLONG) {
+                          if (!readOnly) return CheckRemovedWhole(program, box);
+                          CheckTrue("stays: the read-only file", PathExists(data + "\\Заметки.txt"));
+                          for (const char* name : {"\\settings.dat", "\\Избранное.txt", "\\cache"})
+                              CheckTrue(std::string("removed: ") + data + name, !PathExists(data + name));
+                          CheckResultBox(program, box, IncompleteText(appData + "\\Trovamix\\"));
+                      });
+    }
+}
+
 bool MatchesReport(const std::string& text, const std::string& message) {
     const std::string head = "Exception EInOutError in module Uninstall.exe at ";
     const std::string tail = ".\n" + message;
@@ -1490,28 +1882,49 @@ const Case kCases[] = {
     {"uninstall_closes_catalog", CaseUninstallClosesCatalog, true},
     {"uninstall_no_title", CaseUninstallNoTitle, true},
     {"uninstall_hung_catalog", CaseUninstallHungCatalog, true},
+    {"uninstall_data_folder_is_link", CaseUninstallDataFolderIsLink, true},
+    {"uninstall_link_inside_data_folder", CaseUninstallLinkInsideDataFolder, true},
+    {"uninstall_unicode_names", CaseUninstallUnicodeNames, true},
+    {"uninstall_deep_tree", CaseUninstallDeepTree, true},
+    {"uninstall_catalog_lets_go_late", CaseUninstallCatalogLetsGoLate, true},
+    {"uninstall_cyrillic_user", CaseUninstallCyrillicUser, true},
     {"error_no_catalog_ini", CaseErrorNoCatalogIni, true},
     {"error_no_data_dir", CaseErrorNoDataDir, true},
     {"resources", CaseResources, false},
 };
 
 int Usage() {
-    std::printf("usage: driver.exe --list | --check-list CASE... | CASE --exe64 PATH --exe32 PATH\n");
+    std::printf("usage: driver.exe --list | --check-list CASE... | CASE --exe64 PATH --exe32 PATH\n"
+                "       driver.exe --catalog-process CAPTION HELD_FILE LINGER_MS\n");
     return 2;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
+    // Read as UTF-16: the ANSI argv would turn non-ANSI paths into '?'.
+    std::vector<std::string> argv;
+    int argc = 0;
+    if (wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &argc)) {
+        for (int i = 0; i < argc; ++i) argv.push_back(Utf8(wide[i]));
+        LocalFree(wide);
+    }
+    argc = static_cast<int>(argv.size());
+    wchar_t self[MAX_PATH] = L"";
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    g_options.self = Utf8(self);
+    g_options.driverFolder = g_options.self;
+    g_options.driverFolder.erase(g_options.driverFolder.find_last_of("\\/") + 1);
     if (argc < 2) return Usage();
     const std::string first = argv[1];
+    if (first == "--catalog-process") return RunCatalogProcess({argv.begin() + 2, argv.end()});
     if (first == "--list") {
         for (const auto& c : kCases) std::printf("%s\n", c.name);
         return 0;
     }
     if (first == "--check-list") {
-        std::vector<std::string> registered(argv + 2, argv + argc), ours;
+        std::vector<std::string> registered(argv.begin() + 2, argv.end()), ours;
         for (const auto& c : kCases) ours.push_back(c.name);
         if (registered == ours) return 0;
         std::printf("FAIL registered cases differ from the driver's\n     expected: %s\n     actual:   %s\n",
@@ -1531,11 +1944,6 @@ int main(int argc, char** argv) {
         else if (option == "--exe32") g_options.exe32 = ToWinePath(argv[i + 1]);
         else return Usage();
     }
-    char self[MAX_PATH] = "";
-    GetModuleFileNameA(nullptr, self, sizeof self);
-    g_options.driverFolder = self;
-    g_options.driverFolder.erase(g_options.driverFolder.find_last_of("\\/") + 1);
-
     g_case = selected->name;
     if (selected->needsProgram && !PathExists(g_options.exe64)) {
         std::printf("FAIL [%s] the program to test is missing: %s\n", g_case.c_str(), g_options.exe64.c_str());

@@ -31,6 +31,12 @@ set(E2E_CASES
   uninstall_closes_catalog
   uninstall_no_title
   uninstall_hung_catalog
+  uninstall_data_folder_is_link
+  uninstall_link_inside_data_folder
+  uninstall_unicode_names
+  uninstall_deep_tree
+  uninstall_catalog_lets_go_late
+  uninstall_cyrillic_user
   error_no_catalog_ini
   error_no_data_dir
   resources)
