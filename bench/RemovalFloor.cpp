@@ -1,0 +1,59 @@
+// The floor that bench/run holds the program's folder removal against: the
+// fewest calls that remove a tree (a basic, large-fetch listing, DeleteFileW,
+// RemoveDirectoryW), clearing no attribute and following no link.
+//
+//   RemovalFloor.exe FOLDER     prints "removal took N ms"; exit code 0 when
+//                               the folder is gone
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+bool IsDotEntry(const wchar_t* name) {
+    return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
+}
+
+void RemoveTree(const std::wstring& path) {
+    WIN32_FIND_DATAW data;
+    HANDLE search = FindFirstFileExW((path + L"\\*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                                     FIND_FIRST_EX_LARGE_FETCH);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if (IsDotEntry(data.cFileName)) continue;
+            const std::wstring child = path + L"\\" + data.cFileName;
+            if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                DeleteFileW(child.c_str());
+            else if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+                RemoveDirectoryW(child.c_str());
+            else
+                RemoveTree(child);
+        } while (FindNextFileW(search, &data));
+        FindClose(search);
+    }
+    RemoveDirectoryW(path.c_str());
+}
+
+}  // namespace
+
+int main() {
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (!argv || argc != 2) {
+        std::printf("usage: RemovalFloor.exe FOLDER\n");
+        return 2;
+    }
+    std::wstring folder = argv[1];
+    LocalFree(argv);
+    // The long form, as the program uses under its data folder.
+    if (folder.size() >= 3 && folder[1] == L':' && folder[2] == L'\\') folder = L"\\\\?\\" + folder;
+    LARGE_INTEGER frequency, start, end;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&start);
+    RemoveTree(folder);
+    QueryPerformanceCounter(&end);
+    std::printf("removal took %lld ms\n", (end.QuadPart - start.QuadPart) * 1000 / frequency.QuadPart);
+    return GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES ? 0 : 1;
+}
