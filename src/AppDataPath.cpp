@@ -1,10 +1,6 @@
 #include "AppDataPath.h"
 
-#include "platform/Platform.h"
 #include "platform/Registry.h"
-#include "platform/Toolkit.h"
-
-#include <cstring>
 
 namespace {
 
@@ -31,22 +27,22 @@ std::string ReadShellFoldersValue(platform::RootKey root, const std::string& val
 
 }  // namespace
 
-void GetShellFolder(int folderId, std::string& result) {
+void GetShellFolder(platform::WindowHandle owner, int folderId, std::string& result) {
     result.clear();
     platform::ItemList list = nullptr;
-    const platform::WindowHandle owner = Application ? Application->Handle() : nullptr;
     if (!platform::ShellFolderLocation(owner, folderId, list)) return;
     ItemListHolder holder(list);
-    char buffer[260];
-    if (!platform::ShellPathFromItemList(list, buffer)) return;
-    const void* zero = std::memchr(buffer, 0, sizeof buffer);
-    if (zero) result.assign(buffer, static_cast<std::size_t>(static_cast<const char*>(zero) - buffer));
+    std::string path;
+    if (platform::ShellPathFromItemList(list, path)) result = path;
 }
 
-void GetShellFolderWithFallback(int folderId, const std::string& valueName, std::string& result) {
-    GetShellFolder(folderId, result);
+void GetShellFolderWithFallback(platform::WindowHandle owner, int folderId, const std::string& valueName,
+                                std::string& result) {
+    GetShellFolder(owner, folderId, result);
     if (result.empty()) result = ReadShellFoldersValue(platform::RootKey::CurrentUser, valueName);
     if (result.empty()) result = ReadShellFoldersValue(platform::RootKey::LocalMachine, valueName);
 }
 
-void GetAppDataFolder(std::string& result) { GetShellFolderWithFallback(platform::kCsidlAppData, "AppData", result); }
+void GetAppDataFolder(platform::WindowHandle owner, std::string& result) {
+    GetShellFolderWithFallback(owner, platform::kCsidlAppData, "AppData", result);
+}

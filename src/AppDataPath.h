@@ -1,9 +1,13 @@
 // Where the user's application-data folder is: the shell first, then the
-// per-user and the machine-wide "Shell Folders" registry values.
+// per-user and the machine-wide "Shell Folders" registry values. The owner
+// window is the one the shell may show a prompt over.
 #pragma once
+
+#include "platform/Platform.h"
 
 #include <string>
 
-void GetShellFolder(int folderId, std::string& result);
-void GetShellFolderWithFallback(int folderId, const std::string& valueName, std::string& result);
-void GetAppDataFolder(std::string& result);
+void GetShellFolder(platform::WindowHandle owner, int folderId, std::string& result);
+void GetShellFolderWithFallback(platform::WindowHandle owner, int folderId, const std::string& valueName,
+                                std::string& result);
+void GetAppDataFolder(platform::WindowHandle owner, std::string& result);

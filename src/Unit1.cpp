@@ -1,9 +1,13 @@
 #include "Unit1.h"
 
 #include "AppDataPath.h"
+#include "FolderWalk.h"
+#include "LongPath.h"
+#include "SettingsScanner.h"
 #include "platform/Exceptions.h"
 #include "platform/Platform.h"
 
+#include <cstdint>
 #include <memory>
 
 MainForm* Form1 = nullptr;
@@ -24,14 +28,24 @@ const char kInfoText[] = "\r\nTrovamix Uninstaller\r\n     ! For CD -  Users Onl
 
 toolkit::Font ControlFont(int weight) { return toolkit::Font{"MS Sans Serif", 8, weight}; }
 
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+const std::size_t kReadBlock = std::size_t{64} * 1024;
+const unsigned kErrorFilenameTooLong = 206;
+
+// Asks the catalog to close and gives its process the rest of the time to
+// end: a catalog lets go of its files only then.
+void CloseCatalog(const std::string& caption) {
+    const platform::WindowHandle catalog = platform::FindTopWindow("TFORM1", caption);
+    if (!catalog) return;
+    // Taken before the request: once the window has gone, nothing leads to it.
+    platform::WindowProcess process;
+    const bool held = process.Open(catalog);
+    const std::uint32_t start = platform::TickCount();
+    if (!platform::SendCloseRequest(catalog, kCloseRequestTimeoutMs) || !held) return;
+    const std::uint32_t spent = platform::TickCount() - start;
+    if (spent < kCloseRequestTimeoutMs) process.WaitForEnd(kCloseRequestTimeoutMs - spent);
+}
 
 }  // namespace
-
-bool IsAbsolutePath(const std::string& path) {
-    if (path.size() >= 3 && IsLetter(path[0]) && path[1] == ':' && path[2] == '\\') return true;
-    return path.size() >= 3 && path[0] == '\\' && path[1] == '\\' && path[2] != '\\';
-}
 
 void BuildMainWindow(MainForm*& form, toolkit::Control* parent) {
     using namespace toolkit;
@@ -75,103 +89,31 @@ void BuildMainWindow(MainForm*& form, toolkit::Control* parent) {
 void MainForm::OnExitClick(toolkit::Control* /*sender*/) { toolkit::PostCloseRequest(Form1->Window); }
 
 void MainForm::OnUninstallClick(toolkit::Control* /*sender*/) {
-    std::string appData;
-    GetAppDataFolder(appData);
-    const std::string dataFolder = appData + "\\Trovamix\\";
+    std::string message;
+    {
+        const toolkit::WaitCursor busy;
+        std::string appData;
+        GetAppDataFolder(Application ? Application->Handle() : nullptr, appData);
+        const std::string dataFolder = appData + "\\Trovamix\\";
 
-    std::string caption;
-    ReadCatalogSetting("title", caption);
-    caption += " - Trovamix";
+        std::string caption;
+        ReadCatalogSetting("title", caption);
+        caption += " - Trovamix";
 
-    // A relative or empty base would aim the removal at whatever the current
-    // drive or folder happens to be.
-    if (!IsAbsolutePath(appData)) {
-        toolkit::ShowMessage(kNoDataFolderText);
-        return;
-    }
-
-    if (platform::WindowHandle catalog = platform::FindTopWindow("TFORM1", caption))
-        platform::SendCloseRequest(catalog, kCloseRequestTimeoutMs);
-
-    // Walking a data folder that is a junction would empty its target.
-    if (platform::IsLink(dataFolder))
-        platform::RemoveEmptyFolder(dataFolder);
-    else
-        RemoveFolderTree(dataFolder);
-
-    toolkit::ShowMessage(platform::FolderExists(dataFolder) ? IncompleteUninstallText(dataFolder) : kSuccessText);
-}
-
-namespace {
-
-const std::size_t kReadBlock = std::size_t{64} * 1024;
-const std::size_t kMaxSettingsPath = 259;
-const unsigned kErrorFilenameTooLong = 206;
-
-// Feeds the file's bytes through the line rules without keeping more of a
-// line than the key's length, except the value of a matching entry.
-class EntryScanner {
-public:
-    EntryScanner(const std::string& key, std::string& result) : prefix_(key + "="), result_(result) {}
-
-    // False once the end-of-file mark has been met.
-    bool Feed(const char* data, std::size_t size) {
-        for (std::size_t i = 0; i < size; ++i) {
-            const char c = data[i];
-            if (atLineStart_) {
-                if (c == '\x1A') return false;
-                atLineStart_ = false;
-            }
-            if (pendingCr_) {
-                pendingCr_ = false;
-                if (c == '\n') {
-                    EndLine();
-                    continue;
-                }
-                // A lone CR ends nothing and is dropped.
-            }
-            if (c == '\r') {
-                pendingCr_ = true;
-            } else if (c == '\n') {
-                EndLine();
-            } else {
-                Take(c);
-            }
-        }
-        return true;
-    }
-
-private:
-    void Take(char c) {
-        if (inValue_) {
-            result_.push_back(c);
-        } else if (!mismatch_ && c == prefix_[matched_]) {
-            if (++matched_ == prefix_.size()) {
-                inValue_ = true;
-                result_.clear();
-            }
+        // A base that is not a plain absolute path would aim the removal at
+        // whatever the current drive or folder happens to be.
+        std::string longBase;
+        if (!ToLongPath(appData, longBase)) {
+            message = kNoDataFolderText;
         } else {
-            mismatch_ = true;
+            const std::string longFolder = JoinPath(longBase, "Trovamix");
+            CloseCatalog(caption);
+            RemoveFolderTree(longFolder);
+            message = platform::FolderExists(longFolder) ? IncompleteUninstallText(dataFolder) : kSuccessText;
         }
     }
-
-    void EndLine() {
-        atLineStart_ = true;
-        matched_ = 0;
-        mismatch_ = false;
-        inValue_ = false;
-    }
-
-    const std::string prefix_;
-    std::string& result_;
-    std::size_t matched_ = 0;
-    bool mismatch_ = false;
-    bool inValue_ = false;
-    bool pendingCr_ = false;
-    bool atLineStart_ = true;
-};
-
-}  // namespace
+    toolkit::ShowMessage(message);
+}
 
 void MainForm::ReadCatalogSetting(const std::string& key, std::string& result) {
     std::string path;
@@ -179,11 +121,14 @@ void MainForm::ReadCatalogSetting(const std::string& key, std::string& result) {
     const std::size_t separator = path.find_last_of("\\:");
     path.erase(separator == std::string::npos ? 0 : separator + 1);
     path += "data\\catalog.ini";
-    if (path.size() > kMaxSettingsPath) throw EInOutError(kErrorFilenameTooLong);
+    // The long form reaches a CD folder of any depth; a path it cannot take
+    // is opened as it stands.
+    std::string longPath;
+    if (ToLongPath(path, longPath)) path = longPath;
 
     platform::ReadOnlyFile file;
     if (unsigned error = file.Open(path)) throw EInOutError(error);
-    EntryScanner scanner(key, result);
+    SettingsScanner scanner(key, result);
     std::unique_ptr<char[]> buffer(new char[kReadBlock]);
     for (;;) {
         std::size_t got = 0;
@@ -193,25 +138,4 @@ void MainForm::ReadCatalogSetting(const std::string& key, std::string& result) {
     if (unsigned error = file.Close()) throw EInOutError(error);
 }
 
-void MainForm::RemoveFolderTree(const std::string& path) {
-    {
-        platform::DirectorySearch search;
-        platform::SearchEntry entry;
-        bool found = search.First(path + "\\*.*", platform::faAnyFile, entry);
-        while (found) {
-            const std::string entryPath = path + "\\" + entry.name;
-            if (!(entry.attributes & platform::faDirectory)) {
-                platform::DeleteFileAt(entryPath);
-            } else if (entry.name.find('.') != std::string::npos) {
-                // Never entered nor removed; this also passes over "." and "..".
-            } else if (entry.attributes & platform::faReparsePoint) {
-                // A junction or link: remove the link, never what it points to.
-                platform::RemoveEmptyFolder(entryPath);
-            } else {
-                RemoveFolderTree(entryPath);
-            }
-            found = search.Next(entry);
-        }
-    }
-    platform::RemoveEmptyFolder(path);
-}
+void MainForm::RemoveFolderTree(const std::string& path) { RemoveTree(path); }

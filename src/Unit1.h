@@ -16,7 +16,8 @@ struct MainForm {
     // Sets result to the value of the last "key=" line of data\catalog.ini
     // beside the executable; leaves it alone when there is none.
     void ReadCatalogSetting(const std::string& key, std::string& result);
-    // Deletes the folder and all it holds, as far as the system allows.
+    // Deletes the folder and all it holds, as far as the system allows; give
+    // it in long form for any depth.
     void RemoveFolderTree(const std::string& path);
 };
 
@@ -30,9 +31,5 @@ extern const char kSuccessText[];
 extern const char kNoDataFolderText[];
 std::string IncompleteUninstallText(const std::string& dataFolder);
 
-// How long a catalog window may take to answer the close request.
+// How long the catalog may take to answer the close request and then end.
 constexpr unsigned kCloseRequestTimeoutMs = 10000;
-
-// Only a drive path ("C:\...") or a UNC path ("\\server\...") names a place
-// we may delete from.
-bool IsAbsolutePath(const std::string& path);

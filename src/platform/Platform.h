@@ -2,6 +2,10 @@
 // search, deletion, the registry, the shell's folders and other programs'
 // windows. One implementation talks to Windows; the tests bring an
 // in-memory one.
+//
+// Every text here is WTF-8 (UTF-8 that may hold a lone surrogate), so that
+// any name the system gives comes back to it unchanged. The only exception is
+// the catalog window's caption, which is the catalog's own bytes.
 #pragma once
 
 #include <cstddef>
@@ -12,8 +16,8 @@ namespace platform {
 
 using WindowHandle = void*;
 
-// The running executable's full path; false when it does not fit the
-// 261-character buffer the system is asked with.
+// The running executable's full path; false when the system cannot give it
+// whole.
 bool ExecutablePath(std::string& path);
 
 // A file opened for reading only, shared with other readers. Error results
@@ -81,9 +85,11 @@ private:
 // One attempt each; true when the system did it.
 bool DeleteFileAt(const std::string& path);
 bool RemoveEmptyFolder(const std::string& path);
-// False only when the system says for sure that no folder is there.
+// False only when the system says for sure that no folder is there. A link
+// counts as there, whatever it points to.
 bool FolderExists(const std::string& path);
-// A junction or symbolic link, as opposed to a real folder or file.
+// A junction or symbolic link, as opposed to a real folder or file; asked of
+// the entry itself, never of what it points to.
 bool IsLink(const std::string& path);
 
 // The registry, read only.
@@ -95,23 +101,48 @@ constexpr std::uint32_t kRegExpandSz = 2;
 
 bool OpenRegistryKey(RootKey root, const std::string& path, std::uint32_t access, RegistryKey& key);
 // With data null, only the type and the size in bytes are asked for; size
-// holds the buffer's size on the way in and the value's on the way out.
+// holds the buffer's size on the way in and the value's on the way out. The
+// bytes are as the system stores them.
 bool QueryRegistryValue(RegistryKey key, const std::string& name, std::uint32_t& type, std::uint8_t* data,
                         std::uint32_t& size);
+// The text of a string value's bytes, up to its first zero character.
+std::string RegistryText(const std::uint8_t* data, std::size_t size);
 void CloseRegistryKey(RegistryKey key);
 
 // The shell's special folders.
 using ItemList = void*;
 constexpr int kCsidlAppData = 26;
 bool ShellFolderLocation(WindowHandle owner, int folderId, ItemList& list);
-bool ShellPathFromItemList(ItemList list, char (&buffer)[260]);
+// The item list's file-system path; false when it has none.
+bool ShellPathFromItemList(ItemList list, std::string& path);
 // False when the shell's allocator cannot be had; the list is then not freed.
 bool ShellFreeItemList(ItemList list);
 
-// Other programs' top-level windows.
+// Other programs' top-level windows, found by the catalog's own caption bytes.
 WindowHandle FindTopWindow(const std::string& className, const std::string& caption);
 // Sends the close request and waits until it is handled, the window hangs,
-// or the time runs out.
-void SendCloseRequest(WindowHandle window, unsigned timeoutMs);
+// or the time runs out; true when it was handled.
+bool SendCloseRequest(WindowHandle window, unsigned timeoutMs);
+
+// The process behind another program's window, held open so that its end can
+// be waited for after its window has gone.
+class WindowProcess {
+public:
+    WindowProcess() = default;
+    WindowProcess(const WindowProcess&) = delete;
+    WindowProcess& operator=(const WindowProcess&) = delete;
+    ~WindowProcess();
+
+    // False when the process cannot be had (or is our own).
+    bool Open(WindowHandle window);
+    // True when the process has ended within the time.
+    bool WaitForEnd(unsigned timeoutMs);
+
+private:
+    std::intptr_t handle_ = 0;
+};
+
+// Milliseconds from some fixed moment; it wraps, so only differences count.
+std::uint32_t TickCount();
 
 }  // namespace platform

@@ -2,7 +2,6 @@
 
 #include "platform/Exceptions.h"
 
-#include <cstring>
 #include <vector>
 
 TRegistry::TRegistry(std::uint32_t access) : access_(access) {}
@@ -45,7 +44,5 @@ std::string TRegistry::ReadString(const std::string& name) {
     if (type != platform::kRegSz && type != platform::kRegExpandSz)
         throw ERegistryException("Invalid data type for '" + name + "'");
     if (got > size) got = size;
-    const auto* begin = reinterpret_cast<const char*>(data.data());
-    const void* zero = std::memchr(begin, 0, got);
-    return std::string(begin, zero ? static_cast<const char*>(zero) : begin + got);
+    return platform::RegistryText(data.data(), got);
 }

@@ -19,7 +19,7 @@ public:
     virtual void CloseKey();
     virtual bool ValueExists(const std::string& name);
     // String and expandable string values as stored, up to the first zero
-    // byte; any other type raises ERegistryException.
+    // character; any other type raises ERegistryException.
     virtual std::string ReadString(const std::string& name);
 
 private:

@@ -80,8 +80,18 @@ void AddDisposal(Control* window, std::function<void()> dispose);
 
 void PostCloseRequest(Control* window);
 
-// An OK box with no owner, captioned like the main window, no icon.
+// An OK box with no owner, captioned like the main window, no icon; the
+// text is WTF-8, so a path in it keeps its true characters.
 void ShowMessage(const std::string& text);
+
+// The wait cursor over the program's windows while it lives.
+class WaitCursor {
+public:
+    WaitCursor();
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+    ~WaitCursor();
+};
 
 // Shows the window and runs the message loop until it is closed; the window
 // is then destroyed and the reference cleared.

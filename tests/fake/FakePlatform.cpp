@@ -1,11 +1,12 @@
 // The operating system half of the fake: files, searches, the registry, the
-// shell's folders and other programs' windows.
+// shell's folders and other programs' windows. All of its state lives in one
+// struct that Reset replaces.
 #include "FakePlatform.h"
 
 #include "FakeInternal.h"
+#include "platform/win32/Wtf8.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -15,10 +16,6 @@ namespace fake {
 
 namespace {
 
-// ---- Log ------------------------------------------------------------------
-
-std::vector<Event> g_events;
-
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string LowerText(const std::string& text) {
@@ -27,9 +24,22 @@ std::string LowerText(const std::string& text) {
     return out;
 }
 
-bool SameText(const std::string& a, const std::string& b) { return LowerText(a) == LowerText(b); }
+bool SameText(const char* a, std::size_t aSize, const std::string& b) {
+    if (aSize != b.size()) return false;
+    for (std::size_t i = 0; i < aSize; ++i)
+        if (Lower(a[i]) != Lower(b[i])) return false;
+    return true;
+}
+
+bool SameText(const std::string& a, const std::string& b) { return SameText(a.data(), a.size(), b); }
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Windows' usual limit, terminating zero included.
+constexpr std::size_t kMaxPath = 260;
+constexpr unsigned kErrorPathNotFound = 3;
+constexpr unsigned kErrorInvalidName = 123;
 
 // ---- File system ----------------------------------------------------------
 
@@ -46,129 +56,276 @@ struct Node {
     bool IsDir() const { return (attributes & platform::faDirectory) != 0; }
     bool IsLink() const { return (attributes & platform::faReparsePoint) != 0 && !linkTarget.empty(); }
 
-    Node* Child(const std::string& childName) const {
+    Node* Child(const char* childName, std::size_t size) const {
         for (const auto& child : children)
-            if (SameText(child->name, childName)) return child.get();
+            if (SameText(childName, size, child->name)) return child.get();
         return nullptr;
     }
 };
 
-std::vector<std::unique_ptr<Node>> g_roots;  // name "C:" or "\\server\share"
-std::string g_currentFolder;
+// Frees a tree level by level, so that depth costs no stack.
+void Dismantle(std::unique_ptr<Node> root) {
+    std::vector<std::unique_ptr<Node>> pending;
+    pending.push_back(std::move(root));
+    while (!pending.empty()) {
+        std::unique_ptr<Node> node = std::move(pending.back());
+        pending.pop_back();
+        for (auto& child : node->children) pending.push_back(std::move(child));
+    }
+}
 
-struct ParsedPath {
-    bool ok = false;
-    std::string root;
-    std::vector<std::string> parts;
-    bool trailingSeparator = false;
+struct Search {
+    std::string pattern;
+    const Node* folder = nullptr;
+    std::vector<platform::SearchEntry> entries;
+    std::size_t next = 0;
 };
 
-std::vector<std::string> SplitParts(const std::string& text) {
-    std::vector<std::string> parts;
-    std::string part;
-    for (char c : text) {
-        if (IsSeparator(c)) {
-            if (!part.empty()) parts.push_back(part);
-            part.clear();
-        } else {
-            part.push_back(c);
-        }
+struct OpenFile {
+    std::string path;
+    const Node* node = nullptr;
+    std::string bytes;
+    std::size_t position = 0;
+};
+
+struct Value {
+    std::uint32_t type = 0;
+    std::string bytes;
+    bool removeBeforeRead = false;
+    std::size_t growBeforeRead = 0;
+};
+
+struct Key {
+    bool denied = false;
+    std::map<std::string, Value> values;  // lower-case name
+};
+
+using KeyId = std::pair<int, std::string>;  // root, lower-case path
+
+struct TopWindow {
+    platform::WindowHandle handle;
+    std::string className;
+    std::string caption;
+    std::function<void()> onClose;
+    bool closes = true;
+    bool alive = true;
+    WindowProcessBehaviour process;
+    bool processEnded = false;
+    bool answered = false;
+    std::uint32_t endsAt = 0;
+};
+
+struct State {
+    State() {
+        auto drive = std::make_unique<Node>();
+        drive->name = "C:";
+        drive->attributes = platform::faDirectory;
+        roots.push_back(std::move(drive));
     }
-    if (!part.empty()) parts.push_back(part);
-    return parts;
+    State(State&&) = default;
+    State& operator=(State&&) = default;
+    ~State() {
+        for (auto& root : roots) Dismantle(std::move(root));
+    }
+
+    std::vector<Event> events;
+    bool keepLog = true;
+
+    std::vector<std::unique_ptr<Node>> roots;  // name "C:" or "\\server\share"
+    std::string currentFolder = "C:\\";
+
+    std::map<std::intptr_t, Search> searches;
+    int maxOpenSearches = 0;
+    std::vector<std::string> removedWhileSearched;
+    std::vector<const Node*> failSearchOpen;
+    std::map<const Node*, std::size_t> failSearchAfter;
+
+    std::map<std::intptr_t, OpenFile> files;
+    int filesOpened = 0;
+    std::string exePath = "C:\\Program\\Uninstall.exe";
+    bool exePathFits = true;
+    std::map<std::string, unsigned> openErrors;  // lower-case path ("" for any) -> code
+    std::size_t readChunk = 0;
+    bool readFails = false;
+    std::size_t readFailAfter = 0;
+    unsigned readFailCode = 0;
+    std::size_t bytesDelivered = 0;
+    unsigned closeError = 0;
+
+    std::map<KeyId, Key> keys;
+    std::map<platform::RegistryKey, KeyId> openKeys;
+    platform::RegistryKey nextKey = 0x8000;
+    std::vector<KeyOpen> keyOpens;
+    int badKeyCloses = 0;
+    std::size_t overstateReadSize = 0;
+
+    bool shellFound = false;
+    bool shellPathOk = false;
+    std::string shellBuffer;
+    bool shellBufferTerminated = true;
+    bool shellAllocator = true;
+    std::vector<platform::ItemList> shellLists;  // given and not yet freed
+    int shellGiven = 0;
+    int shellFreed = 0;
+    int shellBadFrees = 0;
+    std::uintptr_t nextList = 0x10000;
+    std::vector<platform::WindowHandle> shellOwners;
+
+    std::vector<TopWindow> windows;
+    std::uintptr_t nextWindow = 0x50000;
+    std::vector<CloseRequest> closeRequests;
+    int openProcesses = 0;
+    std::uint32_t now = 1000;
+};
+
+State g;
+std::intptr_t g_nextHandle = 1000;  // never reused, also across Reset
+
+void Record(const std::string& op, const std::string& arg, bool ok = true) {
+    if (g.keepLog) g.events.push_back(Event{op, arg, ok});
 }
 
-ParsedPath ParseAbsolute(const std::string& path);
+// ---- Paths ------------------------------------------------------------------
 
-ParsedPath Parse(const std::string& path) {
-    ParsedPath parsed;
-    if (path.empty()) return parsed;
-    parsed.trailingSeparator = IsSeparator(path.back());
-    std::string rest;
-    std::vector<std::string> base;
-    if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
-        const std::vector<std::string> parts = SplitParts(path.substr(2));
-        if (parts.size() < 2) return parsed;
-        parsed.root = "\\\\" + parts[0] + "\\" + parts[1];
-        base.assign(parts.begin() + 2, parts.end());
-    } else if (path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':') {
-        parsed.root = std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])))) + ":";
-        rest = path.substr(2);
-        if (rest.empty() || !IsSeparator(rest[0])) {
-            // Relative to the drive's current folder.
-            const ParsedPath current = ParseAbsolute(g_currentFolder);
-            if (current.ok && SameText(current.root, parsed.root)) base = current.parts;
-        }
-        const std::vector<std::string> more = SplitParts(rest);
-        base.insert(base.end(), more.begin(), more.end());
-    } else {
-        const ParsedPath current = ParseAbsolute(g_currentFolder);
-        if (!current.ok) return parsed;
-        parsed.root = current.root;
-        if (!IsSeparator(path[0])) base = current.parts;
-        const std::vector<std::string> more = SplitParts(path);
-        base.insert(base.end(), more.begin(), more.end());
-    }
-    for (const std::string& part : base) {
-        if (part == ".") continue;
-        if (part == "..") {
-            if (!parsed.parts.empty()) parsed.parts.pop_back();
-            continue;
-        }
-        parsed.parts.push_back(part);
-    }
-    parsed.ok = true;
-    return parsed;
-}
-
-ParsedPath ParseAbsolute(const std::string& path) {
-    // The current folder is always absolute; guard against recursion anyway.
-    if (path.size() < 3 || path[1] != ':') return ParsedPath{};
-    ParsedPath parsed;
-    parsed.ok = true;
-    parsed.root = std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])))) + ":";
-    parsed.parts = SplitParts(path.substr(2));
-    return parsed;
-}
+struct Lookup {
+    Node* node = nullptr;
+    bool parentExists = false;  // tells a missing file (2) from a missing folder (3)
+    unsigned error = 0;         // why nothing was found: 123 for an invalid name
+};
 
 Node* Root(const std::string& name, bool create) {
-    for (const auto& root : g_roots)
+    for (const auto& root : g.roots)
         if (SameText(root->name, name)) return root.get();
     if (!create) return nullptr;
     auto root = std::make_unique<Node>();
     root->name = name;
     root->attributes = platform::faDirectory;
-    g_roots.push_back(std::move(root));
-    return g_roots.back().get();
+    g.roots.push_back(std::move(root));
+    return g.roots.back().get();
 }
 
-struct Lookup {
-    Node* node = nullptr;
-    bool parentExists = false;  // tells a missing file (2) from a missing folder (3)
+// Where a path's parts begin, and how to read them.
+struct Anchor {
+    bool ok = false;
+    bool literal = false;  // the long form
+    std::string root;      // "C:" or "\\server\share"
+    std::string text;      // the path whose parts are read, from `from` on
+    std::size_t from = 0;
 };
+
+std::size_t SkipPart(const std::string& text, std::size_t at, bool literal) {
+    while (at < text.size() && !(text[at] == '\\' || (!literal && text[at] == '/'))) ++at;
+    return at;
+}
+
+Anchor Anchored(const std::string& path) {
+    Anchor anchor;
+    if (path.empty()) return anchor;
+    if (path.compare(0, 4, "\\\\?\\") == 0) {
+        anchor.literal = true;
+        if (path.compare(4, 4, "UNC\\") == 0) {
+            const std::size_t server = SkipPart(path, 8, true);
+            const std::size_t share = SkipPart(path, server + 1, true);
+            if (server == 8 || server >= path.size() || share == server + 1) return anchor;
+            anchor.root = "\\\\" + path.substr(8, share - 8);
+            anchor.from = share;
+        } else if (path.size() >= 7 && IsLetter(path[4]) && path[5] == ':' && path[6] == '\\') {
+            anchor.root = std::string(1, static_cast<char>(path[4] & ~0x20)) + ":";
+            anchor.from = 6;
+        } else {
+            return anchor;
+        }
+        anchor.text = path;
+        anchor.ok = true;
+        return anchor;
+    }
+    if (path.size() >= kMaxPath) return anchor;
+    if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+        std::size_t at = 2;
+        while (at < path.size() && IsSeparator(path[at])) ++at;
+        const std::size_t server = SkipPart(path, at, false);
+        std::size_t shareStart = server;
+        while (shareStart < path.size() && IsSeparator(path[shareStart])) ++shareStart;
+        const std::size_t share = SkipPart(path, shareStart, false);
+        if (server == at || share == shareStart) return anchor;
+        anchor.root = "\\\\" + path.substr(at, server - at) + "\\" + path.substr(shareStart, share - shareStart);
+        anchor.text = path;
+        anchor.from = share;
+    } else if (path.size() >= 2 && IsLetter(path[0]) && path[1] == ':') {
+        anchor.root = std::string(1, static_cast<char>(path[0] & ~0x20)) + ":";
+        if (path.size() == 2 || !IsSeparator(path[2])) {
+            // Relative to the drive's current folder.
+            const Anchor current = Anchored(g.currentFolder);
+            if (current.ok && SameText(current.root, anchor.root))
+                anchor.text = g.currentFolder + "\\" + path.substr(2);
+            else
+                anchor.text = anchor.root + "\\" + path.substr(2);
+            anchor.from = 2;
+        } else {
+            anchor.text = path;
+            anchor.from = 2;
+        }
+    } else {
+        const Anchor current = Anchored(g.currentFolder);
+        if (!current.ok) return anchor;
+        anchor.root = current.root;
+        anchor.text = IsSeparator(path[0]) ? current.root + path : g.currentFolder + "\\" + path;
+        anchor.from = 2;
+    }
+    anchor.ok = true;
+    return anchor;
+}
 
 Lookup Find(const std::string& path, bool followLastLink, int depth = 0);
 
 Node* FollowLink(Node* node, int depth) {
     if (depth > 16) return nullptr;
-    const Lookup target = Find(node->linkTarget, true, depth + 1);
-    return target.node;
+    return Find(node->linkTarget, true, depth + 1).node;
 }
 
 Lookup Find(const std::string& path, bool followLastLink, int depth) {
     Lookup result;
-    const ParsedPath parsed = Parse(path);
-    if (!parsed.ok) return result;
-    Node* node = Root(parsed.root, false);
+    const Anchor anchor = Anchored(path);
+    if (!anchor.ok) {
+        result.error = path.compare(0, 4, "\\\\?\\") == 0 ? kErrorInvalidName : kErrorPathNotFound;
+        return result;
+    }
+    const std::string& text = anchor.text;
+    // A trailing separator names what a link points to.
+    const bool trailing = text.size() > anchor.from && IsSeparator(text.back());
+    if (trailing) followLastLink = true;
+    Node* node = Root(anchor.root, false);
     if (!node) return result;
-    for (std::size_t i = 0; i < parsed.parts.size(); ++i) {
+    std::size_t at = anchor.from;
+    for (;;) {
+        std::size_t start = at;
+        if (anchor.literal) {
+            if (start < text.size()) ++start;  // the one separator
+            if (start < text.size() && text[start] == '\\') return Lookup{nullptr, false, kErrorInvalidName};
+        } else {
+            while (start < text.size() && IsSeparator(text[start])) ++start;
+        }
+        if (start >= text.size()) break;
+        const std::size_t end = SkipPart(text, start, anchor.literal);
+        const char* part = text.data() + start;
+        const std::size_t size = end - start;
+        at = end;
+        const bool dots = (size == 1 && part[0] == '.') || (size == 2 && part[0] == '.' && part[1] == '.');
+        if (anchor.literal && (dots || std::memchr(part, '/', size)))
+            return Lookup{nullptr, false, kErrorInvalidName};
+        if (dots) {
+            if (size == 2 && node->parent) node = node->parent;
+            continue;
+        }
         if (!node->IsDir()) return Lookup{};
         if (node->IsLink()) {
             node = FollowLink(node, depth);
             if (!node || !node->IsDir()) return Lookup{};
         }
-        result.parentExists = (i + 1 == parsed.parts.size());
-        Node* child = node->Child(parsed.parts[i]);
+        Node* child = node->Child(part, size);
+        std::size_t rest = end;
+        while (rest < text.size() && IsSeparator(text[rest])) ++rest;
+        result.parentExists = rest >= text.size();
         if (!child) return result;
         node = child;
     }
@@ -177,22 +334,32 @@ Lookup Find(const std::string& path, bool followLastLink, int depth) {
         if (!node) return Lookup{};
     }
     // "a.txt\" names no file.
-    if (parsed.trailingSeparator && !node->IsDir()) return Lookup{};
+    if (trailing && !node->IsDir()) return Lookup{};
     result.node = node;
     result.parentExists = true;
     return result;
 }
 
 Node* Make(const std::string& path, bool lastIsFolder) {
-    const ParsedPath parsed = Parse(path);
-    if (!parsed.ok) throw std::invalid_argument("fake: bad path " + path);
-    Node* node = Root(parsed.root, true);
-    for (std::size_t i = 0; i < parsed.parts.size(); ++i) {
-        const bool last = i + 1 == parsed.parts.size();
-        Node* child = node->Child(parsed.parts[i]);
+    const Anchor anchor = Anchored(path);
+    if (!anchor.ok) throw std::invalid_argument("fake: bad path " + path);
+    Node* node = Root(anchor.root, true);
+    const std::string& text = anchor.text;
+    std::size_t at = anchor.from;
+    for (;;) {
+        std::size_t start = at;
+        while (start < text.size() && IsSeparator(text[start])) ++start;
+        if (start >= text.size()) break;
+        const std::size_t end = SkipPart(text, start, false);
+        std::size_t rest = end;
+        while (rest < text.size() && IsSeparator(text[rest])) ++rest;
+        const bool last = rest >= text.size();
+        const std::string name = text.substr(start, end - start);
+        at = end;
+        Node* child = node->Child(name.data(), name.size());
         if (!child) {
             auto made = std::make_unique<Node>();
-            made->name = parsed.parts[i];
+            made->name = name;
             made->attributes = (last && !lastIsFolder) ? 0u : std::uint32_t{platform::faDirectory};
             made->parent = node;
             node->children.push_back(std::move(made));
@@ -204,21 +371,6 @@ Node* Make(const std::string& path, bool lastIsFolder) {
     return node;
 }
 
-std::string KeyOf(const Node* node) {
-    std::string key;
-    for (const Node* n = node; n; n = n->parent) key = "\\" + LowerText(n->name) + key;
-    return key;
-}
-
-std::string KeyOfPath(const std::string& path) {
-    const Lookup found = Find(path, true);
-    if (found.node) return KeyOf(found.node);
-    const ParsedPath parsed = Parse(path);
-    std::string key = "\\" + LowerText(parsed.root);
-    for (const auto& part : parsed.parts) key += "\\" + LowerText(part);
-    return key;
-}
-
 std::string FullPath(const Node* node) {
     std::string path;
     for (const Node* n = node; n; n = n->parent) path = n->parent ? "\\" + n->name + path : n->name + path;
@@ -227,25 +379,20 @@ std::string FullPath(const Node* node) {
 
 void Detach(Node* node) {
     auto& siblings = node->parent->children;
-    siblings.erase(std::find_if(siblings.begin(), siblings.end(),
-                                [node](const std::unique_ptr<Node>& child) { return child.get() == node; }));
+    const auto it = std::find_if(siblings.begin(), siblings.end(),
+                                 [node](const std::unique_ptr<Node>& child) { return child.get() == node; });
+    std::unique_ptr<Node> gone = std::move(*it);
+    siblings.erase(it);
+    Dismantle(std::move(gone));
+}
+
+Node* Existing(const std::string& path) {
+    Node* node = Find(path, false).node;
+    if (!node) throw std::invalid_argument("fake: no entry " + path);
+    return node;
 }
 
 // ---- Searches -------------------------------------------------------------
-
-struct Search {
-    std::string pattern;
-    std::string folderKey;
-    std::vector<platform::SearchEntry> entries;
-    std::size_t next = 0;
-};
-
-std::map<std::intptr_t, Search> g_searches;
-std::intptr_t g_nextHandle = 1000;  // never reused, also across Reset
-int g_maxOpenSearches = 0;
-std::vector<std::string> g_removedWhileSearched;
-std::vector<std::string> g_failSearchOpen;            // folder keys
-std::map<std::string, std::size_t> g_failSearchAfter;  // folder key -> entries
 
 bool WildcardMatch(const char* pattern, const char* name) {
     if (*pattern == 0) return *name == 0;
@@ -266,61 +413,43 @@ bool NameMatches(const std::string& wildcard, const std::string& name) {
 }
 
 bool FolderSearched(const Node* folder) {
-    const std::string key = KeyOf(folder);
-    for (const auto& search : g_searches)
-        if (search.second.folderKey == key) return true;
+    for (const auto& search : g.searches)
+        if (search.second.folder == folder) return true;
     return false;
 }
 
-// ---- Open files -----------------------------------------------------------
-
-struct OpenFile {
-    std::string path;
-    std::string key;
-    std::string bytes;
-    std::size_t position = 0;
-};
-
-std::map<std::intptr_t, OpenFile> g_files;
-int g_filesOpened = 0;
-std::string g_exePath;
-bool g_exePathFits = true;
-std::map<std::string, unsigned> g_openErrors;  // key ("" for any) -> code
-std::size_t g_readChunk = 0;
-bool g_readFails = false;
-std::size_t g_readFailAfter = 0;
-unsigned g_readFailCode = 0;
-std::size_t g_bytesDelivered = 0;
-unsigned g_closeError = 0;
-
 bool FileIsOpen(const Node* node) {
-    const std::string key = KeyOf(node);
-    for (const auto& file : g_files)
-        if (file.second.key == key) return true;
+    for (const auto& file : g.files)
+        if (file.second.node == node) return true;
     return false;
+}
+
+// The place a path names, the same for every spelling of it: root and parts,
+// lower case, "." and ".." resolved as the usual form does.
+std::string OpenErrorKey(const std::string& path) {
+    if (path.empty()) return {};
+    const Anchor anchor = Anchored(path);
+    if (!anchor.ok) return LowerText(path);
+    std::vector<std::string> parts;
+    std::size_t at = anchor.from;
+    for (;;) {
+        while (at < anchor.text.size() && IsSeparator(anchor.text[at])) ++at;
+        if (at >= anchor.text.size()) break;
+        const std::size_t end = SkipPart(anchor.text, at, anchor.literal);
+        const std::string part = LowerText(anchor.text.substr(at, end - at));
+        at = end;
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (part != ".") {
+            parts.push_back(part);
+        }
+    }
+    std::string key = LowerText(anchor.root);
+    for (const std::string& part : parts) key += "\\" + part;
+    return key;
 }
 
 // ---- Registry -------------------------------------------------------------
-
-struct Value {
-    std::uint32_t type = 0;
-    std::string bytes;
-    bool removeBeforeRead = false;
-    std::size_t growBeforeRead = 0;
-};
-
-struct Key {
-    bool denied = false;
-    std::map<std::string, Value> values;  // lower-case name
-};
-
-using KeyId = std::pair<int, std::string>;  // root, lower-case path
-std::map<KeyId, Key> g_keys;
-std::map<platform::RegistryKey, KeyId> g_openKeys;
-platform::RegistryKey g_nextKey = 0x8000;
-std::vector<KeyOpen> g_keyOpens;
-int g_badKeyCloses = 0;
-std::size_t g_overstateReadSize = 0;
 
 KeyId IdOf(platform::RootKey root, const std::string& path) {
     return KeyId(root == platform::RootKey::CurrentUser ? 0 : 1, LowerText(path));
@@ -329,36 +458,16 @@ KeyId IdOf(platform::RootKey root, const std::string& path) {
 std::string RootName(platform::RootKey root) { return root == platform::RootKey::CurrentUser ? "HKCU" : "HKLM"; }
 
 Value& ValueAt(platform::RootKey root, const std::string& path, const std::string& name) {
-    return g_keys[IdOf(root, path)].values[LowerText(name)];
+    return g.keys[IdOf(root, path)].values[LowerText(name)];
 }
-
-// ---- Shell ----------------------------------------------------------------
-
-bool g_shellFound = false;
-bool g_shellPathOk = false;
-std::string g_shellBuffer;
-bool g_shellAllocator = true;
-std::vector<platform::ItemList> g_shellLists;  // given and not yet freed
-int g_shellGiven = 0;
-int g_shellFreed = 0;
-int g_shellBadFrees = 0;
-std::uintptr_t g_nextList = 0x10000;
-std::vector<platform::WindowHandle> g_shellOwners;
 
 // ---- Windows --------------------------------------------------------------
 
-struct TopWindow {
-    platform::WindowHandle handle;
-    std::string className;
-    std::string caption;
-    std::function<void()> onClose;
-    bool closes = true;
-    bool alive = true;
-};
-
-std::vector<TopWindow> g_windows;
-std::uintptr_t g_nextWindow = 0x50000;
-std::vector<CloseRequest> g_closeRequests;
+TopWindow* WindowOf(platform::WindowHandle handle) {
+    for (TopWindow& window : g.windows)
+        if (window.handle == handle) return &window;
+    return nullptr;
+}
 
 }  // namespace
 
@@ -366,76 +475,44 @@ std::vector<CloseRequest> g_closeRequests;
 
 namespace detail {
 
-void Record(const std::string& op, const std::string& arg, bool ok) { g_events.push_back(Event{op, arg, ok}); }
+void Record(const std::string& op, const std::string& arg, bool ok) { fake::Record(op, arg, ok); }
 
 void ResetSystem() {
-    g_events.clear();
-    g_roots.clear();
-    Root("C:", true);
-    g_currentFolder = "C:\\";
-    g_searches.clear();
-    g_maxOpenSearches = 0;
-    g_removedWhileSearched.clear();
-    g_failSearchOpen.clear();
-    g_failSearchAfter.clear();
-    g_files.clear();
-    g_filesOpened = 0;
-    g_exePath = "C:\\Program\\Uninstall.exe";
-    g_exePathFits = true;
-    g_openErrors.clear();
-    g_readChunk = 0;
-    g_readFails = false;
-    g_readFailAfter = 0;
-    g_readFailCode = 0;
-    g_bytesDelivered = 0;
-    g_closeError = 0;
-    g_keys.clear();
-    g_openKeys.clear();
-    g_keyOpens.clear();
-    g_badKeyCloses = 0;
-    g_overstateReadSize = 0;
-    g_shellFound = false;
-    g_shellPathOk = false;
-    g_shellBuffer.clear();
-    g_shellAllocator = true;
-    g_shellLists.clear();
-    g_shellGiven = 0;
-    g_shellFreed = 0;
-    g_shellBadFrees = 0;
-    g_shellOwners.clear();
-    g_windows.clear();
-    g_closeRequests.clear();
+    { const State old = std::move(g); }
+    g = State();
 }
 
 }  // namespace detail
 
-const std::vector<Event>& Events() { return g_events; }
+void KeepLog(bool keep) { g.keepLog = keep; }
+
+const std::vector<Event>& Events() { return g.events; }
 
 std::vector<std::string> Log() {
     std::vector<std::string> lines;
-    for (const Event& event : g_events) lines.push_back(event.op + " " + event.arg);
+    for (const Event& event : g.events) lines.push_back(event.op + " " + event.arg);
     return lines;
 }
 
 std::vector<std::string> Log(const std::string& op) {
     std::vector<std::string> args;
-    for (const Event& event : g_events)
+    for (const Event& event : g.events)
         if (event.op == op) args.push_back(event.arg);
     return args;
 }
 
 std::vector<std::string> Succeeded(const std::string& op) {
     std::vector<std::string> args;
-    for (const Event& event : g_events)
+    for (const Event& event : g.events)
         if (event.op == op && event.ok) args.push_back(event.arg);
     return args;
 }
 
-void ClearLog() { g_events.clear(); }
+void ClearLog() { g.events.clear(); }
 
 int IndexOf(const std::string& op, const std::string& arg) {
-    for (std::size_t i = 0; i < g_events.size(); ++i)
-        if (g_events[i].op == op && (arg.empty() || g_events[i].arg == arg)) return static_cast<int>(i);
+    for (std::size_t i = 0; i < g.events.size(); ++i)
+        if (g.events[i].op == op && (arg.empty() || g.events[i].arg == arg)) return static_cast<int>(i);
     return -1;
 }
 
@@ -464,25 +541,10 @@ void MakeFileLink(const std::string& path, const std::string& target) {
     node->linkTarget = target;
 }
 
-void SetAttributes(const std::string& path, std::uint32_t attributes) {
-    Node* node = Find(path, false).node;
-    if (!node) throw std::invalid_argument("fake: no entry " + path);
-    node->attributes = attributes;
-}
-
-void SetHeldOpen(const std::string& path, bool held) {
-    Node* node = Find(path, false).node;
-    if (!node) throw std::invalid_argument("fake: no entry " + path);
-    node->heldOpen = held;
-}
-
-void SetDenied(const std::string& path, bool denied) {
-    Node* node = Find(path, false).node;
-    if (!node) throw std::invalid_argument("fake: no entry " + path);
-    node->denied = denied;
-}
-
-void SetCurrentFolder(const std::string& path) { g_currentFolder = path; }
+void SetAttributes(const std::string& path, std::uint32_t attributes) { Existing(path)->attributes = attributes; }
+void SetHeldOpen(const std::string& path, bool held) { Existing(path)->heldOpen = held; }
+void SetDenied(const std::string& path, bool denied) { Existing(path)->denied = denied; }
+void SetCurrentFolder(const std::string& path) { g.currentFolder = path; }
 
 bool Exists(const std::string& path) { return Find(path, false).node != nullptr; }
 
@@ -496,65 +558,56 @@ bool IsFile(const std::string& path) {
     return node && !node->IsDir();
 }
 
-namespace {
-
-void Collect(const Node* node, std::vector<std::string>& out) {
-    for (const auto& child : node->children) {
-        out.push_back(FullPath(child.get()) + (child->IsDir() ? "\\" : ""));
-        if (!child->IsLink()) Collect(child.get(), out);
-    }
-}
-
-}  // namespace
-
 std::vector<std::string> Tree(const std::string& folder) {
     std::vector<std::string> out;
-    const Node* node = Find(folder, false).node;
-    if (node) Collect(node, out);
+    std::vector<const Node*> pending;
+    if (const Node* node = Find(folder, false).node) pending.push_back(node);
+    while (!pending.empty()) {
+        const Node* node = pending.back();
+        pending.pop_back();
+        for (const auto& child : node->children) {
+            out.push_back(FullPath(child.get()) + (child->IsDir() ? "\\" : ""));
+            if (!child->IsLink()) pending.push_back(child.get());
+        }
+    }
     std::sort(out.begin(), out.end());
     return out;
 }
 
-void FailSearchOpen(const std::string& folder) { g_failSearchOpen.push_back(KeyOfPath(folder)); }
-
-void FailSearchAfter(const std::string& folder, std::size_t entries) {
-    g_failSearchAfter[KeyOfPath(folder)] = entries;
-}
-
-int OpenSearches() { return static_cast<int>(g_searches.size()); }
-int MaxOpenSearches() { return g_maxOpenSearches; }
-const std::vector<std::string>& RemovedWhileSearched() { return g_removedWhileSearched; }
+void FailSearchOpen(const std::string& folder) { g.failSearchOpen.push_back(Existing(folder)); }
+void FailSearchAfter(const std::string& folder, std::size_t entries) { g.failSearchAfter[Existing(folder)] = entries; }
+int OpenSearches() { return static_cast<int>(g.searches.size()); }
+int MaxOpenSearches() { return g.maxOpenSearches; }
+const std::vector<std::string>& RemovedWhileSearched() { return g.removedWhileSearched; }
 
 // ---- Files set-up -----------------------------------------------------------
 
 void SetExecutablePath(const std::string& path) {
-    g_exePath = path;
-    g_exePathFits = true;
+    g.exePath = path;
+    g.exePathFits = true;
 }
 
-void SetExecutablePathTooLong() { g_exePathFits = false; }
+void SetExecutablePathTooLong() { g.exePathFits = false; }
 
-void FailOpen(const std::string& path, unsigned code) {
-    g_openErrors[path.empty() ? std::string() : KeyOfPath(path)] = code;
-}
+void FailOpen(const std::string& path, unsigned code) { g.openErrors[OpenErrorKey(path)] = code; }
 
-void SetReadChunk(std::size_t bytes) { g_readChunk = bytes; }
+void SetReadChunk(std::size_t bytes) { g.readChunk = bytes; }
 
 void FailReadAfter(std::size_t bytes, unsigned code) {
-    g_readFails = true;
-    g_readFailAfter = bytes;
-    g_readFailCode = code;
+    g.readFails = true;
+    g.readFailAfter = bytes;
+    g.readFailCode = code;
 }
 
-void FailClose(unsigned code) { g_closeError = code; }
-int OpenFiles() { return static_cast<int>(g_files.size()); }
-int FilesOpened() { return g_filesOpened; }
+void FailClose(unsigned code) { g.closeError = code; }
+int OpenFiles() { return static_cast<int>(g.files.size()); }
+int FilesOpened() { return g.filesOpened; }
 
 // ---- Registry set-up --------------------------------------------------------
 
-void AddRegistryKey(platform::RootKey root, const std::string& path) { g_keys[IdOf(root, path)]; }
+void AddRegistryKey(platform::RootKey root, const std::string& path) { g.keys[IdOf(root, path)]; }
 
-void DenyRegistryKey(platform::RootKey root, const std::string& path) { g_keys[IdOf(root, path)].denied = true; }
+void DenyRegistryKey(platform::RootKey root, const std::string& path) { g.keys[IdOf(root, path)].denied = true; }
 
 void SetRegistryValue(platform::RootKey root, const std::string& path, const std::string& name,
                       std::uint32_t type, const std::string& bytes) {
@@ -565,7 +618,13 @@ void SetRegistryValue(platform::RootKey root, const std::string& path, const std
 
 void SetRegistryString(platform::RootKey root, const std::string& path, const std::string& name,
                        const std::string& text, std::uint32_t type) {
-    SetRegistryValue(root, path, name, type, text + std::string(1, '\0'));
+    const std::u16string wide = wtf8::ToWide<std::u16string>(text) + u'\0';
+    std::string bytes;
+    for (char16_t unit : wide) {
+        bytes.push_back(static_cast<char>(unit & 0xFF));
+        bytes.push_back(static_cast<char>(unit >> 8));
+    }
+    SetRegistryValue(root, path, name, type, bytes);
 }
 
 void RemoveValueBeforeRead(platform::RootKey root, const std::string& path, const std::string& name) {
@@ -577,48 +636,65 @@ void GrowValueBeforeRead(platform::RootKey root, const std::string& path, const 
     ValueAt(root, path, name).growBeforeRead = extra;
 }
 
-void OverstateReadSize(std::size_t extra) { g_overstateReadSize = extra; }
-const std::vector<KeyOpen>& RegistryOpens() { return g_keyOpens; }
-int OpenRegistryKeys() { return static_cast<int>(g_openKeys.size()); }
-int BadRegistryCloses() { return g_badKeyCloses; }
+void OverstateReadSize(std::size_t extra) { g.overstateReadSize = extra; }
+const std::vector<KeyOpen>& RegistryOpens() { return g.keyOpens; }
+int OpenRegistryKeys() { return static_cast<int>(g.openKeys.size()); }
+int BadRegistryCloses() { return g.badKeyCloses; }
 
 // ---- Shell set-up -------------------------------------------------------------
 
-void SetShellLocation(bool found) { g_shellFound = found; }
+void SetShellLocation(bool found) { g.shellFound = found; }
 
 void SetShellPath(const std::string& path) {
-    g_shellFound = true;
-    g_shellPathOk = true;
-    g_shellBuffer = (path + std::string(1, '\0')).substr(0, 260);
+    g.shellFound = true;
+    g.shellPathOk = true;
+    g.shellBuffer = path;
+    g.shellBufferTerminated = true;
 }
 
 void SetShellPathBuffer(const std::string& raw) {
-    g_shellFound = true;
-    g_shellPathOk = true;
-    g_shellBuffer = raw.substr(0, 260);
+    g.shellFound = true;
+    g.shellPathOk = true;
+    g.shellBuffer = raw;
+    g.shellBufferTerminated = false;
 }
 
 void SetShellPathFails() {
-    g_shellFound = true;
-    g_shellPathOk = false;
+    g.shellFound = true;
+    g.shellPathOk = false;
 }
 
-void SetShellAllocator(bool available) { g_shellAllocator = available; }
-int ShellListsGiven() { return g_shellGiven; }
-int ShellListsFreed() { return g_shellFreed; }
-int ShellBadFrees() { return g_shellBadFrees; }
-const std::vector<platform::WindowHandle>& ShellOwners() { return g_shellOwners; }
+void SetShellAllocator(bool available) { g.shellAllocator = available; }
+int ShellListsGiven() { return g.shellGiven; }
+int ShellListsFreed() { return g.shellFreed; }
+int ShellBadFrees() { return g.shellBadFrees; }
+const std::vector<platform::WindowHandle>& ShellOwners() { return g.shellOwners; }
 
 // ---- Windows set-up -----------------------------------------------------------
 
 platform::WindowHandle AddTopWindow(const std::string& className, const std::string& caption,
                                     std::function<void()> onClose, bool closes) {
-    auto handle = reinterpret_cast<platform::WindowHandle>(g_nextWindow += 0x10);
-    g_windows.push_back(TopWindow{handle, className, caption, std::move(onClose), closes, true});
+    auto handle = reinterpret_cast<platform::WindowHandle>(g.nextWindow += 0x10);
+    TopWindow window;
+    window.handle = handle;
+    window.className = className;
+    window.caption = caption;
+    window.onClose = std::move(onClose);
+    window.closes = closes;
+    g.windows.push_back(std::move(window));
     return handle;
 }
 
-const std::vector<CloseRequest>& CloseRequests() { return g_closeRequests; }
+void SetWindowProcess(platform::WindowHandle handle, WindowProcessBehaviour behaviour) {
+    TopWindow* window = WindowOf(handle);
+    if (!window) throw std::invalid_argument("fake: no such window");
+    window->process = std::move(behaviour);
+}
+
+const std::vector<CloseRequest>& CloseRequests() { return g.closeRequests; }
+int OpenProcesses() { return g.openProcesses; }
+std::uint32_t Now() { return g.now; }
+void SetNow(std::uint32_t ms) { g.now = ms; }
 
 void Reset() {
     detail::ResetToolkit();
@@ -631,22 +707,21 @@ void Reset() {
 
 namespace platform {
 
-using fake::detail::Record;
 using namespace fake;
 
 bool ExecutablePath(std::string& path) {
-    Record("exe-path", g_exePath, g_exePathFits);
-    if (!g_exePathFits) return false;
-    path = g_exePath;
+    Record("exe-path", g.exePath, g.exePathFits);
+    if (!g.exePathFits) return false;
+    path = g.exePath;
     return true;
 }
 
 ReadOnlyFile::~ReadOnlyFile() {
     if (handle_ == -1) return;
-    const auto it = g_files.find(handle_);
-    if (it == g_files.end()) return;
+    const auto it = g.files.find(handle_);
+    if (it == g.files.end()) return;
     Record("close-file", it->second.path);
-    g_files.erase(it);
+    g.files.erase(it);
 }
 
 unsigned ReadOnlyFile::Open(const std::string& path) {
@@ -654,46 +729,44 @@ unsigned ReadOnlyFile::Open(const std::string& path) {
         Record("open-file", path, false);
         return code;
     };
-    const std::string key = KeyOfPath(path);
-    for (const std::string& which : {key, std::string()}) {
-        const auto injected = g_openErrors.find(which);
-        if (injected != g_openErrors.end()) return fail(injected->second);
+    for (const std::string& which : {OpenErrorKey(path), std::string()}) {
+        const auto injected = g.openErrors.find(which);
+        if (injected != g.openErrors.end()) return fail(injected->second);
     }
-    if (!Parse(path).ok) return fail(123);  // ERROR_INVALID_NAME
-    if (path.size() > 259) return fail(3);  // ERROR_PATH_NOT_FOUND, as for MAX_PATH overruns
     const Lookup found = Find(path, true);
+    if (found.error) return fail(found.error);
     if (!found.node) return fail(found.parentExists ? 2 : 3);
     if (found.node->IsDir() || found.node->denied) return fail(5);  // ERROR_ACCESS_DENIED
     handle_ = g_nextHandle++;
-    g_files[handle_] = OpenFile{path, KeyOf(found.node), found.node->bytes, 0};
-    ++g_filesOpened;
+    g.files[handle_] = OpenFile{path, found.node, found.node->bytes, 0};
+    ++g.filesOpened;
     Record("open-file", path);
     return 0;
 }
 
 unsigned ReadOnlyFile::Read(char* buffer, std::size_t size, std::size_t& got) {
     got = 0;
-    const auto it = g_files.find(handle_);
-    if (it == g_files.end()) return 6;  // ERROR_INVALID_HANDLE
+    const auto it = g.files.find(handle_);
+    if (it == g.files.end()) return 6;  // ERROR_INVALID_HANDLE
     OpenFile& file = it->second;
-    if (g_readFails && g_bytesDelivered >= g_readFailAfter) return g_readFailCode;
+    if (g.readFails && g.bytesDelivered >= g.readFailAfter) return g.readFailCode;
     std::size_t count = std::min(size, file.bytes.size() - file.position);
-    if (g_readChunk) count = std::min(count, g_readChunk);
-    if (g_readFails) count = std::min(count, g_readFailAfter - g_bytesDelivered);
+    if (g.readChunk) count = std::min(count, g.readChunk);
+    if (g.readFails) count = std::min(count, g.readFailAfter - g.bytesDelivered);
     if (count) std::memcpy(buffer, file.bytes.data() + file.position, count);
     file.position += count;
-    g_bytesDelivered += count;
+    g.bytesDelivered += count;
     got = count;
     return 0;
 }
 
 unsigned ReadOnlyFile::Close() {
-    const auto it = g_files.find(handle_);
+    const auto it = g.files.find(handle_);
     handle_ = -1;
-    if (it == g_files.end()) return 6;
-    Record("close-file", it->second.path, g_closeError == 0);
-    g_files.erase(it);
-    return g_closeError;
+    if (it == g.files.end()) return 6;
+    Record("close-file", it->second.path, g.closeError == 0);
+    g.files.erase(it);
+    return g.closeError;
 }
 
 bool DirectorySearch::First(const std::string& pattern, std::uint32_t mask, SearchEntry& entry) {
@@ -701,7 +774,8 @@ bool DirectorySearch::First(const std::string& pattern, std::uint32_t mask, Sear
     mask_ = mask;
     std::string folder;
     std::string wildcard = pattern;
-    const std::size_t cut = pattern.find_last_of("\\/");
+    const bool literal = pattern.compare(0, 4, "\\\\?\\") == 0;
+    const std::size_t cut = literal ? pattern.find_last_of('\\') : pattern.find_last_of("\\/");
     if (cut != std::string::npos) {
         folder = pattern.substr(0, cut + 1);
         wildcard = pattern.substr(cut + 1);
@@ -709,15 +783,18 @@ bool DirectorySearch::First(const std::string& pattern, std::uint32_t mask, Sear
         folder = pattern.substr(0, 2);
         wildcard = pattern.substr(2);
     }
-    const Node* node = Find(folder.empty() ? g_currentFolder : folder, true).node;
-    const bool refused = node && std::count(g_failSearchOpen.begin(), g_failSearchOpen.end(), KeyOf(node));
+    // The folder part is looked up as a folder: its separator names what a
+    // link points to, as the system's search does.
+    const Node* node = Find(folder.empty() ? g.currentFolder : folder, true).node;
+    const bool refused =
+        node && std::count(g.failSearchOpen.begin(), g.failSearchOpen.end(), node) != 0;
     if (!node || !node->IsDir() || refused || wildcard.empty()) {
         Record("search-fail", pattern, false);
         return false;
     }
     Search search;
     search.pattern = pattern;
-    search.folderKey = KeyOf(node);
+    search.folder = node;
     std::vector<SearchEntry> all;
     if (node->parent) {
         all.push_back(SearchEntry{".", faDirectory});
@@ -726,20 +803,20 @@ bool DirectorySearch::First(const std::string& pattern, std::uint32_t mask, Sear
     for (const auto& child : node->children) all.push_back(SearchEntry{child->name, child->attributes});
     for (const SearchEntry& found : all)
         if (NameMatches(wildcard, found.name)) search.entries.push_back(found);
-    const auto limit = g_failSearchAfter.find(search.folderKey);
-    if (limit != g_failSearchAfter.end() && search.entries.size() > limit->second)
+    const auto limit = g.failSearchAfter.find(node);
+    if (limit != g.failSearchAfter.end() && search.entries.size() > limit->second)
         search.entries.resize(limit->second);
     if (search.entries.empty()) {
         Record("search-fail", pattern, false);
         return false;
     }
     handle_ = g_nextHandle++;
-    g_searches[handle_] = std::move(search);
-    g_maxOpenSearches = std::max(g_maxOpenSearches, static_cast<int>(g_searches.size()));
+    g.searches[handle_] = std::move(search);
+    g.maxOpenSearches = std::max(g.maxOpenSearches, static_cast<int>(g.searches.size()));
     Record("search-open", pattern);
     // Like the system's search, the first entry is given whatever the mask;
     // the mask is applied here, as the run-time does.
-    Search& open = g_searches[handle_];
+    Search& open = g.searches[handle_];
     const SearchEntry first = open.entries[open.next++];
     if (PassesAttributeMask(first.attributes, mask_)) {
         entry = first;
@@ -749,8 +826,8 @@ bool DirectorySearch::First(const std::string& pattern, std::uint32_t mask, Sear
 }
 
 bool DirectorySearch::Next(SearchEntry& entry) {
-    const auto it = g_searches.find(handle_);
-    if (it == g_searches.end()) return false;
+    const auto it = g.searches.find(handle_);
+    if (it == g.searches.end()) return false;
     Search& search = it->second;
     while (search.next < search.entries.size()) {
         const SearchEntry& found = search.entries[search.next++];
@@ -764,10 +841,10 @@ bool DirectorySearch::Next(SearchEntry& entry) {
 
 void DirectorySearch::Close() {
     if (handle_ == -1) return;
-    const auto it = g_searches.find(handle_);
-    if (it != g_searches.end()) {
+    const auto it = g.searches.find(handle_);
+    if (it != g.searches.end()) {
         Record("search-close", it->second.pattern);
-        g_searches.erase(it);
+        g.searches.erase(it);
     }
     handle_ = -1;
 }
@@ -783,9 +860,10 @@ bool DeleteFileAt(const std::string& path) {
 
 bool RemoveEmptyFolder(const std::string& path) {
     Node* node = Find(path, false).node;
-    bool ok = node && node->parent && node->IsDir() && !node->denied && node->children.empty();
+    // A link goes by itself, whatever its target holds.
+    bool ok = node && node->parent && node->IsDir() && !node->denied && (node->IsLink() || node->children.empty());
     if (ok && FolderSearched(node)) {
-        g_removedWhileSearched.push_back(path);
+        g.removedWhileSearched.push_back(path);
         ok = false;
     }
     Record("rmdir", path, ok);
@@ -794,8 +872,8 @@ bool RemoveEmptyFolder(const std::string& path) {
 }
 
 bool FolderExists(const std::string& path) {
-    const Node* node = Find(path, true).node;
-    const bool exists = node && node->IsDir();
+    const Node* node = Find(path, false).node;
+    const bool exists = node && (node->IsDir() || node->IsLink());
     Record("folder-exists", path, exists);
     return exists;
 }
@@ -808,25 +886,25 @@ bool IsLink(const std::string& path) {
 }
 
 bool OpenRegistryKey(RootKey root, const std::string& path, std::uint32_t access, RegistryKey& key) {
-    const auto found = g_keys.find(IdOf(root, path));
-    const bool ok = found != g_keys.end() && !found->second.denied;
-    g_keyOpens.push_back(KeyOpen{root, path, access, ok});
+    const auto found = g.keys.find(IdOf(root, path));
+    const bool ok = found != g.keys.end() && !found->second.denied;
+    g.keyOpens.push_back(KeyOpen{root, path, access, ok});
     Record("reg-open", RootName(root) + "\\" + path, ok);
     if (!ok) return false;
-    key = g_nextKey++;
-    g_openKeys[key] = found->first;
+    key = g.nextKey++;
+    g.openKeys[key] = found->first;
     return true;
 }
 
 bool QueryRegistryValue(RegistryKey key, const std::string& name, std::uint32_t& type, std::uint8_t* data,
                         std::uint32_t& size) {
-    const auto open = g_openKeys.find(key);
+    const auto open = g.openKeys.find(key);
     auto fail = [&name, data] {
         Record("reg-query", name + (data ? " (data)" : " (size)"), false);
         return false;
     };
-    if (open == g_openKeys.end()) return fail();
-    Key& stored = g_keys[open->second];
+    if (open == g.openKeys.end()) return fail();
+    Key& stored = g.keys[open->second];
     auto it = stored.values.find(LowerText(name));
     if (it == stored.values.end()) return fail();
     if (data) {
@@ -841,9 +919,9 @@ bool QueryRegistryValue(RegistryKey key, const std::string& name, std::uint32_t&
         }
         type = value.type;
         const auto actual = static_cast<std::uint32_t>(value.bytes.size());
-        if (g_overstateReadSize) {
+        if (g.overstateReadSize) {
             std::memcpy(data, value.bytes.data(), std::min(size, actual));
-            size = actual + static_cast<std::uint32_t>(g_overstateReadSize);
+            size = actual + static_cast<std::uint32_t>(g.overstateReadSize);
         } else if (size < actual) {
             size = actual;  // ERROR_MORE_DATA
             return fail();
@@ -859,69 +937,136 @@ bool QueryRegistryValue(RegistryKey key, const std::string& name, std::uint32_t&
     return true;
 }
 
+std::string RegistryText(const std::uint8_t* data, std::size_t size) {
+    std::u16string text;
+    for (std::size_t i = 0; i + 1 < size; i += 2) {
+        const auto unit = static_cast<char16_t>(data[i] | (data[i + 1] << 8));
+        if (unit == 0) break;
+        text.push_back(unit);
+    }
+    return wtf8::FromWide(text);
+}
+
 void CloseRegistryKey(RegistryKey key) {
-    const bool ok = g_openKeys.erase(key) == 1;
-    if (!ok) ++g_badKeyCloses;
+    const bool ok = g.openKeys.erase(key) == 1;
+    if (!ok) ++g.badKeyCloses;
     Record("reg-close", std::to_string(key), ok);
 }
 
 bool ShellFolderLocation(WindowHandle owner, int folderId, ItemList& list) {
-    g_shellOwners.push_back(owner);
-    Record("shell-location", std::to_string(folderId), g_shellFound);
-    if (!g_shellFound) return false;
-    list = reinterpret_cast<ItemList>(g_nextList += 0x10);
-    g_shellLists.push_back(list);
-    ++g_shellGiven;
+    g.shellOwners.push_back(owner);
+    Record("shell-location", std::to_string(folderId), g.shellFound);
+    if (!g.shellFound) return false;
+    list = reinterpret_cast<ItemList>(g.nextList += 0x10);
+    g.shellLists.push_back(list);
+    ++g.shellGiven;
     return true;
 }
 
-bool ShellPathFromItemList(ItemList list, char (&buffer)[260]) {
-    const bool known = std::count(g_shellLists.begin(), g_shellLists.end(), list) != 0;
-    const bool ok = known && g_shellPathOk;
-    Record("shell-path", ok ? g_shellBuffer.substr(0, g_shellBuffer.find('\0')) : std::string(), ok);
+bool ShellPathFromItemList(ItemList list, std::string& path) {
+    const bool known = std::count(g.shellLists.begin(), g.shellLists.end(), list) != 0;
+    const bool ok = known && g.shellPathOk;
+    // The system's buffer holds 260 characters; the path ends at its first
+    // zero, and a buffer without one gives no path.
+    std::u16string buffer = wtf8::ToWide<std::u16string>(g.shellBuffer);
+    if (g.shellBufferTerminated) buffer.push_back(u'\0');
+    if (buffer.size() > kMaxPath) buffer.resize(kMaxPath);
+    const std::size_t zero = buffer.find(u'\0');
+    const std::string text = zero == std::u16string::npos ? std::string() : wtf8::FromWide(buffer.data(), zero);
+    Record("shell-path", ok ? text : std::string(), ok);
     if (!ok) return false;
-    std::memcpy(buffer, g_shellBuffer.data(), g_shellBuffer.size());
+    path = text;
     return true;
 }
 
 bool ShellFreeItemList(ItemList list) {
-    if (!g_shellAllocator) {
+    if (!g.shellAllocator) {
         Record("shell-free", "no allocator", false);
         return false;
     }
-    const auto it = std::find(g_shellLists.begin(), g_shellLists.end(), list);
-    if (it == g_shellLists.end()) {
-        ++g_shellBadFrees;
+    const auto it = std::find(g.shellLists.begin(), g.shellLists.end(), list);
+    if (it == g.shellLists.end()) {
+        ++g.shellBadFrees;
         Record("shell-free", "unknown list", false);
         return true;
     }
-    g_shellLists.erase(it);
-    ++g_shellFreed;
+    g.shellLists.erase(it);
+    ++g.shellFreed;
     Record("shell-free", "");
     return true;
 }
 
 WindowHandle FindTopWindow(const std::string& className, const std::string& caption) {
     Record("find-window", className + "|" + caption);
-    for (const TopWindow& window : g_windows)
+    for (const TopWindow& window : g.windows)
         if (window.alive && SameText(window.className, className) && SameText(window.caption, caption))
             return window.handle;
     return nullptr;
 }
 
-void SendCloseRequest(WindowHandle window, unsigned timeoutMs) {
-    auto it = std::find_if(g_windows.begin(), g_windows.end(),
-                           [window](const TopWindow& top) { return top.handle == window && top.alive; });
-    const bool known = it != g_windows.end();
-    const std::string caption = known ? it->caption : std::string();
-    g_closeRequests.push_back(CloseRequest{window, caption, timeoutMs});
-    Record("close-request", caption, known);
-    if (!known) return;
-    if (it->closes) it->alive = false;
-    if (it->onClose) {
-        std::function<void()> onClose = it->onClose;
+bool SendCloseRequest(WindowHandle handle, unsigned timeoutMs) {
+    TopWindow* window = WindowOf(handle);
+    const bool known = window && window->alive;
+    const std::string caption = known ? window->caption : std::string();
+    g.closeRequests.push_back(CloseRequest{handle, caption, timeoutMs});
+    if (!known) {
+        Record("close-request", caption, false);
+        return false;
+    }
+    if (!window->process.answers || window->process.answerMs > timeoutMs) {
+        g.now += timeoutMs;
+        Record("close-request", caption, false);
+        return false;
+    }
+    g.now += window->process.answerMs;
+    window->answered = true;
+    window->endsAt = g.now + static_cast<std::uint32_t>(std::max(window->process.endsAfterMs, 0));
+    Record("close-request", caption);
+    if (window->closes) window->alive = false;
+    if (window->onClose) {
+        std::function<void()> onClose = window->onClose;
         onClose();
     }
+    return true;
 }
+
+WindowProcess::~WindowProcess() {
+    if (handle_) --g.openProcesses;
+}
+
+bool WindowProcess::Open(WindowHandle handle) {
+    const TopWindow* window = WindowOf(handle);
+    const bool ok = window && window->process.available;
+    Record("process-open", window ? window->caption : std::string(), ok);
+    if (!ok) return false;
+    handle_ = reinterpret_cast<std::intptr_t>(handle);
+    ++g.openProcesses;
+    return true;
+}
+
+bool WindowProcess::WaitForEnd(unsigned timeoutMs) {
+    TopWindow* window = WindowOf(reinterpret_cast<WindowHandle>(handle_));
+    if (!window) {
+        Record("process-wait", std::to_string(timeoutMs), false);
+        return false;
+    }
+    const bool ends = window->processEnded ||
+                      (window->answered && window->process.endsAfterMs >= 0 &&
+                       std::int64_t{window->endsAt} - g.now <= std::int64_t{timeoutMs});
+    Record("process-wait", std::to_string(timeoutMs), ends);
+    if (!ends) {
+        g.now += timeoutMs;
+        return false;
+    }
+    if (!window->processEnded) {
+        g.now = std::max(g.now, window->endsAt);
+        window->processEnded = true;
+        Record("process-end", window->caption);
+        if (window->process.onEnd) window->process.onEnd();
+    }
+    return true;
+}
+
+std::uint32_t TickCount() { return g.now; }
 
 }  // namespace platform

@@ -64,7 +64,9 @@ void Reset();
 // ops: search-open, search-fail, search-close, delete, rmdir, folder-exists,
 // open-file, close-file, exe-path, reg-open, reg-query, reg-close,
 // shell-location, shell-path, shell-free, find-window, close-request, is-link,
-// new-form, new-button, new-edit, post-close, message, run, click.
+// process-open, process-wait (arg: the time allowed), process-end,
+// new-form, new-button, new-edit, post-close, message, run, click,
+// cursor (arg: wait or normal).
 struct Event {
     std::string op;
     std::string arg;
@@ -78,10 +80,19 @@ void ClearLog();
 // Index in Events() of the first event with op (and arg, if given); -1 if none.
 int IndexOf(const std::string& op, const std::string& arg = std::string());
 
+// Off: events are not kept (a tree thousands of levels deep would log
+// gigabytes of paths). On again after Reset.
+void KeepLog(bool keep);
+
 // ---- File system ----------------------------------------------------------
 // Paths as on Windows: '\' (or '/') separators, runs of them count as one,
-// a trailing one names a folder, names compare without regard to case,
-// roots "C:\" or "\\server\share". Parents are made as needed.
+// "." and ".." parts are resolved, a trailing separator names a folder (on a
+// link: the folder it points to), names compare without regard to (ASCII)
+// case, roots "C:\" or "\\server\share". Such a path of 260 characters or
+// more names nothing, as with the system's usual limit. The long form
+// "\\?\C:\..." or "\\?\UNC\server\share\..." has no limit and is taken
+// literally: a "/", an empty, "." or ".." part makes it an invalid name.
+// Names are WTF-8. Parents are made as needed.
 void MakeFolder(const std::string& path, std::uint32_t attributes = platform::faDirectory);
 void MakeFile(const std::string& path, const std::string& bytes = std::string(),
               std::uint32_t attributes = platform::faArchive);
@@ -131,7 +142,7 @@ void AddRegistryKey(platform::RootKey root, const std::string& path);
 void DenyRegistryKey(platform::RootKey root, const std::string& path);  // open fails
 void SetRegistryValue(platform::RootKey root, const std::string& path, const std::string& name,
                       std::uint32_t type, const std::string& bytes);
-// Stores the text with its terminating zero byte.
+// Stores the text as the system does: UTF-16, with a terminating zero.
 void SetRegistryString(platform::RootKey root, const std::string& path, const std::string& name,
                        const std::string& text, std::uint32_t type = platform::kRegSz);
 // The value vanishes right before the first query that asks for its data.
@@ -157,8 +168,8 @@ int BadRegistryCloses();  // closes of keys not open
 void SetShellLocation(bool found);
 // The path query succeeds and fills the buffer with the text and a zero byte.
 void SetShellPath(const std::string& path);
-// The path query succeeds and the buffer starts with exactly these bytes (at
-// most 260; no zero byte added); the rest of it stays as it was.
+// The path query succeeds and its 260-character buffer holds exactly this
+// text with no terminating zero; the path is the whole buffer.
 void SetShellPathBuffer(const std::string& raw);
 void SetShellPathFails();
 void SetShellAllocator(bool available);
@@ -169,15 +180,28 @@ const std::vector<platform::WindowHandle>& ShellOwners();
 
 // ---- Other programs' windows ----------------------------------------------
 // Added in search order. onClose runs when the window is sent the close
-// request; the window stays unless closes is true.
+// request; the window stays unless closes is true. By default its process
+// answers at once and ends right after.
 platform::WindowHandle AddTopWindow(const std::string& className, const std::string& caption,
                                     std::function<void()> onClose = {}, bool closes = true);
+struct WindowProcessBehaviour {
+    unsigned answerMs = 0;   // how long the close request takes to be handled
+    bool answers = true;     // false: the window hangs and the request times out
+    int endsAfterMs = 0;     // after the answer; negative: never
+    bool available = true;   // false: the process cannot be opened
+    std::function<void()> onEnd;  // runs when the process ends (files let go)
+};
+void SetWindowProcess(platform::WindowHandle window, WindowProcessBehaviour behaviour);
 struct CloseRequest {
     platform::WindowHandle window;
     std::string caption;
     unsigned timeoutMs;
 };
 const std::vector<CloseRequest>& CloseRequests();
+int OpenProcesses();
+// The fake clock that TickCount reads; only close requests and waits move it.
+std::uint32_t Now();
+void SetNow(std::uint32_t ms);
 
 // ---- Toolkit ---------------------------------------------------------------
 platform::WindowHandle ApplicationHandle();
@@ -194,5 +218,7 @@ struct Message {
     std::string text;
 };
 const std::vector<Message>& Messages();
+// The cursor the program shows: true while it is the wait cursor.
+bool WaitCursorShown();
 
 }  // namespace fake

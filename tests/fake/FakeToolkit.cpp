@@ -19,6 +19,7 @@ std::vector<toolkit::Control*> g_controls;
 toolkit::Control* g_mainWindow = nullptr;
 std::vector<fake::Message> g_messages;
 std::function<void(toolkit::Control*)> g_runHook;
+int g_busy = 0;
 
 // Sizes a fresh control gets before the program sets its own.
 constexpr int kFormWidth = 400, kFormHeight = 300;
@@ -64,6 +65,7 @@ void ResetToolkit() {
     g_mainWindow = nullptr;
     g_messages.clear();
     g_runHook = nullptr;
+    g_busy = 0;
     Application = &g_application;
 }
 
@@ -88,6 +90,8 @@ void SetRunHook(std::function<void(toolkit::Control*)> hook) { g_runHook = std::
 void DestroyWindow(toolkit::Control* window) { Destroy(window); }
 
 const std::vector<Message>& Messages() { return g_messages; }
+
+bool WaitCursorShown() { return g_busy > 0; }
 
 }  // namespace fake
 
@@ -174,6 +178,14 @@ void ShowMessage(const std::string& text) {
     const std::string caption = Caption(g_mainWindow);
     fake::detail::Record("message", caption + "|" + text);
     g_messages.push_back(fake::Message{caption, text});
+}
+
+WaitCursor::WaitCursor() {
+    if (g_busy++ == 0) fake::detail::Record("cursor", "wait");
+}
+
+WaitCursor::~WaitCursor() {
+    if (--g_busy == 0) fake::detail::Record("cursor", "normal");
 }
 
 void Run(Control*& window) {

@@ -1,12 +1,13 @@
 // Reading a registry value as a string, whatever its type, size and bytes,
 // and whatever the value does between the size query and the read: the
-// result is the stored bytes up to the first zero, or one of the two
+// result is the stored UTF-16 text up to its first zero, or one of the two
 // registry errors; nothing is read past what was delivered; the key is
 // always closed.
 #include "FakePlatform.h"
 #include "FuzzInput.h"
 #include "platform/Exceptions.h"
 #include "platform/Registry.h"
+#include "platform/win32/Wtf8.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -54,7 +55,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(error == "Invalid data type for 'AppData'");
     } else {
         FUZZ_CHECK(error.empty());
-        FUZZ_CHECK(result == bytes.substr(0, bytes.find('\0')));
+        std::u16string text;
+        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+            const auto unit = static_cast<char16_t>(static_cast<std::uint8_t>(bytes[i]) |
+                                                    static_cast<std::uint8_t>(bytes[i + 1]) << 8);
+            if (unit == 0) break;
+            text.push_back(unit);
+        }
+        FUZZ_CHECK(result == wtf8::FromWide(text));
+        FUZZ_CHECK(wtf8::ToWide<std::u16string>(result) == text);
     }
     return 0;
 }

@@ -17,7 +17,7 @@
 
 namespace {
 
-const std::string kRoot = "C:\\Data\\Trovamix";
+const std::string kRoot = "\\\\?\\C:\\Data\\Trovamix";
 const std::string kOutside = "C:\\Outside";
 
 struct Node {
@@ -36,7 +36,7 @@ std::string Lower(std::string text) {
 // The folder a logged path names: no pattern, single separators, no trailing
 // separator, lower case.
 std::string Normal(std::string path) {
-    if (path.size() >= 4 && path.compare(path.size() - 4, 4, "\\*.*") == 0) path.resize(path.size() - 4);
+    if (path.size() >= 2 && path.compare(path.size() - 2, 2, "\\*") == 0) path.resize(path.size() - 2);
     std::string out;
     for (char c : path)
         if (!(c == '\\' && !out.empty() && out.back() == '\\')) out += c;
@@ -49,10 +49,10 @@ bool Within(const std::string& path, const std::string& folder) {
 }
 
 std::string Name(FuzzInput& input) {
-    static const char kAlphabet[] = "ab.Z1_";
+    static const char* const kAlphabet[] = {"a", "b", ".", "Z", "1", "_", "\xD0\x96", "\xE6\x97\xA5"};
     std::string name;
     const int length = input.Byte() % 6 + 1;
-    for (int i = 0; i < length; ++i) name += kAlphabet[input.Byte() % (sizeof kAlphabet - 1)];
+    for (int i = 0; i < length; ++i) name += kAlphabet[input.Byte() % (sizeof kAlphabet / sizeof kAlphabet[0])];
     return name;
 }
 
@@ -87,6 +87,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Node* root = nodes.back().get();
     root->path = kRoot;
     root->folder = true;
+    // Now and then the given folder is itself a link to the outside.
+    const bool rootIsLink = input.Byte() % 8 == 0;
+    if (rootIsLink) {
+        fake::MakeFolderLink(kRoot, kOutside);
+        fake::ClearLog();
+        MainForm form;
+        form.RemoveFolderTree(kRoot + (input.Byte() & 1 ? "\\" : ""));
+        FUZZ_CHECK(fake::Tree(kOutside) == outsideBefore);
+        FUZZ_CHECK(fake::Log("search-open").empty() && fake::Log("delete").empty());
+        return 0;
+    }
     fake::MakeFolder(kRoot);
     std::vector<Node*> folders{root};
     std::vector<Node*> files;
@@ -110,7 +121,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         }
         Node* parent = folders[input.Byte() % folders.size()];
-        const std::string path = parent->path + "\\" + Name(input);
+        const std::string name = Name(input);
+        // The long form takes these literally; no system makes such entries.
+        if (name == "." || name == "..") continue;
+        const std::string path = parent->path + "\\" + name;
         if (fake::Exists(path)) continue;
         nodes.push_back(std::make_unique<Node>());
         Node* node = nodes.back().get();
@@ -129,11 +143,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else if (op == 2) {
             node->folder = node->link = true;
             fake::MakeFolderLink(path, input.Byte() & 1 ? kOutside : kOutside + "\\sub");
-            links.push_back(Lower(path));
+            links.push_back(Normal(path));
         } else {
             node->link = true;
             fake::MakeFileLink(path, kOutside + "\\keep.txt");
-            links.push_back(Lower(path));
+            links.push_back(Normal(path));
         }
     }
 
@@ -141,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MainForm form;
     form.RemoveFolderTree(kRoot + (trailingSeparator ? "\\" : ""));
 
-    const std::string root_ = Lower(kRoot);
+    const std::string root_ = Normal(kRoot);
     for (const fake::Event& event : fake::Events()) {
         const bool searches = event.op == "search-open" || event.op == "search-fail";
         if (!searches && event.op != "delete" && event.op != "rmdir") continue;

@@ -19,7 +19,7 @@ class AppDataPath : public FakeTest {
 protected:
     static std::string AppData(const std::string& initial = "<old>") {
         std::string result = initial;
-        GetAppDataFolder(result);
+        GetAppDataFolder(fake::ApplicationHandle(), result);
         return result;
     }
     static std::vector<RootKey> RootsOpened() {
@@ -52,14 +52,26 @@ TEST_F(AppDataPath, ShellPathWinsAndRegistryIsNotRead) {
     EXPECT_LT(fake::IndexOf("shell-path"), fake::IndexOf("shell-free"));
 }
 
-TEST_F(AppDataPath, ShellPathIsGivenUnchanged) {
-    for (const std::string& path : std::vector<std::string>{"C:\\Data\\", "\\\\server\\share\\Ann", "%APPDATA%",
-                                                            std::string(259, 'p')}) {
-        fake::Reset();
-        fake::SetShellPath(path);
-        EXPECT_EQ(AppData(), path);
-    }
+struct PathCase {
+    const char* label;
+    std::string path;
+};
+
+class ShellPath : public AppDataPath, public ::testing::WithParamInterface<PathCase> {};
+
+TEST_P(ShellPath, IsGivenUnchanged) {
+    fake::SetShellPath(GetParam().path);
+    EXPECT_EQ(AppData(), GetParam().path);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShellPath,
+                         ::testing::Values(PathCase{"trailing separator", "C:\\Data\\"},
+                                           PathCase{"unc", "\\\\server\\share\\Ann"},
+                                           PathCase{"unexpanded variable", "%APPDATA%"},
+                                           PathCase{"259 characters", std::string(259, 'p')},
+                                           PathCase{"cyrillic user", "C:\\users\\Дмитрий\\AppData\\Roaming"},
+                                           PathCase{"lone surrogate", "C:\\users\\\xED\xA0\x80x"}),
+                         LabelName());
 
 struct ShellCase {
     const char* label;
@@ -81,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ShellCase{"no location", [] { fake::SetShellLocation(false); }, 0},
                       ShellCase{"no path", [] { fake::SetShellPathFails(); }, 1},
                       ShellCase{"empty path", [] { fake::SetShellPath(""); }, 1},
-                      ShellCase{"no zero byte in the buffer",
+                      ShellCase{"no zero in the buffer",
                                 [] { fake::SetShellPathBuffer(std::string(260, 'z')); }, 1},
                       ShellCase{"no allocator",
                                 [] {
@@ -89,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     fake::SetShellAllocator(false);
                                 },
                                 0}),
-    [](const ::testing::TestParamInfo<ShellCase>& info) { return "case" + std::to_string(info.index); });
+    LabelName());
 
 TEST_F(AppDataPath, NoAllocatorStillGivesThePath) {
     fake::SetShellPath("C:\\Roaming");
@@ -98,17 +110,19 @@ TEST_F(AppDataPath, NoAllocatorStillGivesThePath) {
     EXPECT_EQ(fake::ShellListsFreed(), 0);
 }
 
-TEST_F(AppDataPath, ShellBufferIsCutAtItsFirstZeroByte) {
+TEST_F(AppDataPath, ShellBufferIsCutAtItsFirstZero) {
     fake::SetShellPathBuffer(std::string("C:\\Roaming\0junk", 15));
     EXPECT_EQ(AppData(), "C:\\Roaming");
-    fake::Reset();
+}
+
+TEST_F(AppDataPath, ShellBufferFilledToItsLastCharacterStillEndsInAZero) {
     fake::SetShellPathBuffer(std::string(259, 'z') + std::string(1, '\0'));
     EXPECT_EQ(AppData(), std::string(259, 'z'));
 }
 
 TEST_F(AppDataPath, GetShellFolderClearsTheResultFirst) {
     std::string result = "<old>";
-    GetShellFolder(platform::kCsidlAppData, result);
+    GetShellFolder(fake::ApplicationHandle(), platform::kCsidlAppData, result);
     EXPECT_EQ(result, "");
 }
 
@@ -131,6 +145,7 @@ TEST_P(RegistryFallback, GivesTheFirstNonEmptySource) {
 }
 
 const std::string kNul(1, '\0');
+const std::string kZero(2, '\0');  // one UTF-16 zero
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RegistryFallback,
@@ -176,27 +191,36 @@ INSTANTIATE_TEST_SUITE_P(
                          fake::SetRegistryString(HKCU, kKey, "AppData", "%USERPROFILE%\\x", platform::kRegExpandSz);
                      },
                      "%USERPROFILE%\\x", {HKCU}},
-        RegistryCase{"zero byte inside",
+        RegistryCase{"zero inside",
                      [] {
                          fake::SetRegistryValue(HKCU, kKey, "AppData", platform::kRegSz,
-                                                "C:\\A" + kNul + "junk" + kNul);
+                                                Utf16Bytes(u"C:\\A") + kZero + Utf16Bytes(u"junk") + kZero);
                      },
                      "C:\\A", {HKCU}},
         RegistryCase{"no terminating zero",
-                     [] { fake::SetRegistryValue(HKCU, kKey, "AppData", platform::kRegSz, "C:\\NoZero"); },
+                     [] { fake::SetRegistryValue(HKCU, kKey, "AppData", platform::kRegSz, Utf16Bytes(u"C:\\NoZero")); },
                      "C:\\NoZero", {HKCU}},
+        RegistryCase{"odd last byte dropped",
+                     [] {
+                         fake::SetRegistryValue(HKCU, kKey, "AppData", platform::kRegSz, Utf16Bytes(u"C:\\Odd") + "x");
+                     },
+                     "C:\\Odd", {HKCU}},
+        RegistryCase{"cyrillic user",
+                     [] { fake::SetRegistryString(HKCU, kKey, "AppData", "C:\\users\\Дмитрий\\AppData"); },
+                     "C:\\users\\Дмитрий\\AppData", {HKCU}},
         RegistryCase{"trailing backslash kept",
                      [] { fake::SetRegistryString(HKCU, kKey, "AppData", "C:\\A\\"); }, "C:\\A\\", {HKCU}},
-        RegistryCase{"only a zero byte",
+        RegistryCase{"starts with a zero",
                      [] {
-                         fake::SetRegistryValue(HKCU, kKey, "AppData", platform::kRegSz, kNul + "C:\\Hidden");
+                         fake::SetRegistryValue(HKCU, kKey, "AppData", platform::kRegSz,
+                                                kZero + Utf16Bytes(u"C:\\Hidden"));
                          fake::SetRegistryString(HKLM, kKey, "AppData", "C:\\M");
                      },
                      "C:\\M", {HKCU, HKLM}},
         RegistryCase{"machine-wide expandable string",
                      [] { fake::SetRegistryString(HKLM, kKey, "AppData", "%SystemDrive%\\x", platform::kRegExpandSz); },
                      "%SystemDrive%\\x", {HKCU, HKLM}}),
-    [](const ::testing::TestParamInfo<RegistryCase>& info) { return "case" + std::to_string(info.index); });
+    LabelName());
 
 TEST_F(AppDataPath, NothingAnywhereGivesEmptyTextAndNoError) {
     EXPECT_EQ(AppData(), "");
@@ -205,7 +229,7 @@ TEST_F(AppDataPath, NothingAnywhereGivesEmptyTextAndNoError) {
 
 TEST_F(AppDataPath, OverstatedSizeReadsNoFurtherThanTheBuffer) {
     fake::SetShellLocation(false);
-    fake::SetRegistryValue(HKCU, kKey, "AppData", platform::kRegSz, "C:\\NoZero");
+    fake::SetRegistryValue(HKCU, kKey, "AppData", platform::kRegSz, Utf16Bytes(u"C:\\NoZero"));
     fake::OverstateReadSize(64);
     EXPECT_EQ(AppData(), "C:\\NoZero");
 }
@@ -266,6 +290,6 @@ INSTANTIATE_TEST_SUITE_P(
         RegistryErrorCase{"machine-wide number",
                           [] { fake::SetRegistryValue(HKLM, kKey, "AppData", 4, "\x01\x00\x00\x00"); },
                           kInvalidType, {HKCU, HKLM}}),
-    [](const ::testing::TestParamInfo<RegistryErrorCase>& info) { return "case" + std::to_string(info.index); });
+    LabelName());
 
 }  // namespace

@@ -55,102 +55,100 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"section header", "[General]", kUntouched},
                       LineCase{"lone CR dropped", "title=Spring\rCatalog", "SpringCatalog"},
                       LineCase{"lone CR inside the key", "ti\rtle=x", "x"}),
-    [](const ::testing::TestParamInfo<LineCase>& info) { return "case" + std::to_string(info.index); });
+    LabelName());
 
 // ---- Whole files --------------------------------------------------------------
 
-TEST_F(CatalogSetting, LastEntryWinsEvenWhenEmpty) {
-    EXPECT_EQ(ReadTitle("title=A\r\n[Other]\r\ntitle=B\r\n"), "B");
-    fake::Reset();
-    EXPECT_EQ(ReadTitle("title=A\r\ntitle=\r\nname=C\r\n"), "");
+struct FileCase {
+    const char* label;
+    std::string bytes;
+    std::string expected;  // kUntouched: no entry
+    std::string initial = kUntouched;
+};
+
+class CatalogFile : public CatalogSetting, public ::testing::WithParamInterface<FileCase> {};
+
+TEST_P(CatalogFile, GivesTheLastEntry) {
+    EXPECT_EQ(ReadTitle(GetParam().bytes, GetParam().initial), GetParam().expected);
+    EXPECT_EQ(fake::OpenFiles(), 0);
 }
 
-TEST_F(CatalogSetting, NoEntryLeavesCallersTextExactly) {
-    EXPECT_EQ(ReadTitle(""), kUntouched);
-    fake::Reset();
-    EXPECT_EQ(ReadTitle("[General]\r\nname=x\r\n\r\n"), kUntouched);
-    fake::Reset();
-    EXPECT_EQ(ReadTitle("\r\n", std::string()), "");
-}
+const std::string kLongValue(300, 'v');
 
-TEST_F(CatalogSetting, LineEndsDoNotChangeTheValue) {
-    for (const std::string bytes : {"[General]\r\ntitle=Value\r\nx=1\r\n", "[General]\ntitle=Value\nx=1\n",
-                                    "[General]\ntitle=Value", "[General]\r\ntitle=Value\r\n"}) {
-        fake::Reset();
-        EXPECT_EQ(ReadTitle(bytes), "Value") << bytes;
-    }
-}
 
-TEST_F(CatalogSetting, LongLinesAreNeitherCutNorSplit) {
-    const std::string longValue(300, 'v');
-    EXPECT_EQ(ReadTitle("title=" + longValue + "\r\n"), longValue);
-    // A reader that stops a line at 255 bytes would see an entry at its rest.
-    for (std::size_t filler : {249u, 250u, 254u, 255u, 256u}) {
-        fake::Reset();
-        EXPECT_EQ(ReadTitle(std::string(filler, 'x') + "title=no\r\n"), kUntouched) << filler;
-        fake::Reset();
-        EXPECT_EQ(ReadTitle("title=" + std::string(filler, 'v') + "title=no\r\n"),
-                  std::string(filler, 'v') + "title=no")
-            << filler;
-    }
-}
-
-TEST_F(CatalogSetting, CtrlZAtALineStartEndsTheFile) {
-    EXPECT_EQ(ReadTitle("title=A\r\n\x1Atitle=B\r\n"), "A");
-    fake::Reset();
-    EXPECT_EQ(ReadTitle("title=A\n\x1A\ntitle=B\n"), "A");
-    fake::Reset();
-    EXPECT_EQ(ReadTitle("\x1Atitle=B\r\n"), kUntouched);
-}
-
-TEST_F(CatalogSetting, ByteOrderMarkMakesTheFirstLineNoEntry) {
-    EXPECT_EQ(ReadTitle("\xEF\xBB\xBFtitle=B\r\n"), kUntouched);
-    fake::Reset();
-    EXPECT_EQ(ReadTitle("\xEF\xBB\xBFtitle=B\r\ntitle=C\r\n"), "C");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Files, CatalogFile,
+    ::testing::Values(
+        FileCase{"last entry wins", "title=A\r\n[Other]\r\ntitle=B\r\n", "B"},
+        FileCase{"last entry wins when empty", "title=A\r\ntitle=\r\nname=C\r\n", ""},
+        FileCase{"empty file", "", kUntouched},
+        FileCase{"no entry", "[General]\r\nname=x\r\n\r\n", kUntouched},
+        FileCase{"no entry keeps empty text", "\r\n", "", ""},
+        FileCase{"crlf", "[General]\r\ntitle=Value\r\nx=1\r\n", "Value"},
+        FileCase{"lf", "[General]\ntitle=Value\nx=1\n", "Value"},
+        FileCase{"no final line end", "[General]\ntitle=Value", "Value"},
+        FileCase{"long value", "title=" + kLongValue + "\r\n", kLongValue},
+        // A reader that stops a line at 255 bytes would see an entry at its rest.
+        FileCase{"filler 249", std::string(249, 'x') + "title=no\r\n", kUntouched},
+        FileCase{"filler 255", std::string(255, 'x') + "title=no\r\n", kUntouched},
+        FileCase{"filler 256", std::string(256, 'x') + "title=no\r\n", kUntouched},
+        FileCase{"value of 255 then a key", "title=" + std::string(255, 'v') + "title=no\r\n",
+                 std::string(255, 'v') + "title=no"},
+        FileCase{"ctrl z ends the file", "title=A\r\n\x1Atitle=B\r\n", "A"},
+        FileCase{"ctrl z after lf", "title=A\n\x1A\ntitle=B\n", "A"},
+        FileCase{"ctrl z first", "\x1Atitle=B\r\n", kUntouched},
+        FileCase{"byte order mark", "\xEF\xBB\xBFtitle=B\r\n", kUntouched},
+        FileCase{"byte order mark then an entry", "\xEF\xBB\xBFtitle=B\r\ntitle=C\r\n", "C"}),
+    LabelName());
 
 TEST_F(CatalogSetting, FileIsClosedAfterReading) {
     ReadTitle("title=A\r\n");
     EXPECT_EQ(fake::OpenFiles(), 0);
-    EXPECT_THAT(fake::Succeeded("close-file"), ::testing::ElementsAre(kSettings));
+    EXPECT_THAT(fake::Succeeded("close-file"), ::testing::ElementsAre(std::string("\\\\?\\") + kSettings));
 }
 
 // ---- Delivery in pieces ---------------------------------------------------------
 
-TEST_F(CatalogSetting, ChunkSizeDoesNotChangeTheResult) {
-    const std::string file =
-        "[General]\r\ntitle=First\r\nx=1\rtitle=no\r\ntitle=Spring\rCatalog\r\nname=n\n"
-        "title=Last = value \r\n\r\nTitle=no\r\n\x1Atitle=after";
-    const std::string expected = "Last = value ";
-    EXPECT_EQ(ReadTitle(file), expected) << "whole";
-    for (std::size_t chunk = 1; chunk <= file.size(); ++chunk) {
-        fake::Reset();
-        fake::SetReadChunk(chunk);
-        EXPECT_EQ(ReadTitle(file), expected) << "chunks of " << chunk;
-    }
+const std::string kPieces =
+    "[General]\r\ntitle=First\r\nx=1\rtitle=no\r\ntitle=Spring\rCatalog\r\nname=n\n"
+    "title=Last = value \r\n\r\nTitle=no\r\n\x1Atitle=after";
+
+class ChunkSize : public CatalogSetting, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ChunkSize, DoesNotChangeTheResult) {
+    fake::SetReadChunk(static_cast<std::size_t>(GetParam()));
+    EXPECT_EQ(ReadTitle(kPieces), "Last = value ");
 }
 
-TEST_F(CatalogSetting, LineEndAcrossTheReadBufferBoundary) {
-    // The reader asks for big blocks; put the CR LF pair and a Ctrl-Z on the
-    // seam between two of them, for the block sizes a reader might use.
-    for (std::size_t block : {4096u, 8192u, 16384u, 32768u, 65536u}) {
-        fake::Reset();
-        std::string crSplit = "title=A\r\n" + std::string(block - 9 - 1, 'x') + "\r\ntitle=Big\r\n";
-        EXPECT_EQ(crSplit[block - 1], '\r');
-        EXPECT_EQ(ReadTitle(crSplit), "Big") << block;
+INSTANTIATE_TEST_SUITE_P(Chunks, ChunkSize, ::testing::Range(0, static_cast<int>(kPieces.size()) + 1));
 
-        fake::Reset();
-        std::string ctrlZ = "title=A\r\n" + std::string(block - 9 - 2, 'x') + "\r\n\x1Atitle=B\r\n";
-        EXPECT_EQ(ctrlZ[block], '\x1A');
-        EXPECT_EQ(ReadTitle(ctrlZ), "A") << block;
-    }
+// The reader asks for big blocks; put the CR LF pair and a Ctrl-Z on the seam
+// between two of them, for the block sizes a reader might use.
+class BufferSeam : public CatalogSetting, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(BufferSeam, SplitsNoLineEnd) {
+    const std::size_t block = GetParam();
+    const std::string crSplit = "title=A\r\n" + std::string(block - 9 - 1, 'x') + "\r\ntitle=Big\r\n";
+    ASSERT_EQ(crSplit[block - 1], '\r');
+    EXPECT_EQ(ReadTitle(crSplit), "Big");
 }
+
+TEST_P(BufferSeam, SplitsNoEndOfFileMark) {
+    const std::size_t block = GetParam();
+    const std::string ctrlZ = "title=A\r\n" + std::string(block - 9 - 2, 'x') + "\r\n\x1Atitle=B\r\n";
+    ASSERT_EQ(ctrlZ[block], '\x1A');
+    EXPECT_EQ(ReadTitle(ctrlZ), "A");
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, BufferSeam, ::testing::Values(4096u, 8192u, 16384u, 32768u, 65536u));
 
 // ---- Where the file is ---------------------------------------------------------
 
 struct LocationCase {
+    const char* label;
     std::string exe;
     std::string settings;
+    std::string opened;  // the long form where the path has one
 };
 
 class CatalogLocation : public CatalogSetting, public ::testing::WithParamInterface<LocationCase> {};
@@ -163,40 +161,41 @@ TEST_P(CatalogLocation, IsTheExecutablesFolderPlusDataCatalogIni) {
     MainForm form;
     form.ReadCatalogSetting("title", result);
     EXPECT_EQ(result, "Here");
-    EXPECT_THAT(fake::Log("open-file"), ::testing::ElementsAre(GetParam().settings));
+    EXPECT_THAT(fake::Log("open-file"), ::testing::ElementsAre(GetParam().opened));
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, CatalogLocation,
-                         ::testing::Values(LocationCase{"C:\\Program\\Uninstall.exe", "C:\\Program\\data\\catalog.ini"},
-                                           LocationCase{"C:\\Uninstall.exe", "C:\\data\\catalog.ini"},
-                                           LocationCase{"E:\\CD.v2\\Setup\\Uninstall.exe",
-                                                        "E:\\CD.v2\\Setup\\data\\catalog.ini"},
-                                           LocationCase{"\\\\server\\share\\cd\\Uninstall.exe",
-                                                        "\\\\server\\share\\cd\\data\\catalog.ini"},
-                                           LocationCase{"D:Uninstall.exe", "D:data\\catalog.ini"},
-                                           LocationCase{"D:\\Cat\\Un:install.exe", "D:\\Cat\\Un:data\\catalog.ini"},
-                                           LocationCase{"Uninstall.exe", "data\\catalog.ini"}));
+const std::string kDeepCd = "E:\\" + std::string(300, 'd') + "\\cd";
 
-TEST_F(CatalogSetting, OverlongPathsFailWithoutOpening) {
+INSTANTIATE_TEST_SUITE_P(
+    Paths, CatalogLocation,
+    ::testing::Values(
+        LocationCase{"folder", "C:\\Program\\Uninstall.exe", "C:\\Program\\data\\catalog.ini",
+                     "\\\\?\\C:\\Program\\data\\catalog.ini"},
+        LocationCase{"drive root", "C:\\Uninstall.exe", "C:\\data\\catalog.ini", "\\\\?\\C:\\data\\catalog.ini"},
+        LocationCase{"full stop in folder", "E:\\CD.v2\\Setup\\Uninstall.exe", "E:\\CD.v2\\Setup\\data\\catalog.ini",
+                     "\\\\?\\E:\\CD.v2\\Setup\\data\\catalog.ini"},
+        LocationCase{"unc", "\\\\server\\share\\cd\\Uninstall.exe", "\\\\server\\share\\cd\\data\\catalog.ini",
+                     "\\\\?\\UNC\\server\\share\\cd\\data\\catalog.ini"},
+        LocationCase{"cyrillic folder", "C:\\Каталог\\Uninstall.exe", "C:\\Каталог\\data\\catalog.ini",
+                     "\\\\?\\C:\\Каталог\\data\\catalog.ini"},
+        LocationCase{"deeper than 260", kDeepCd + "\\Uninstall.exe", "\\\\?\\" + kDeepCd + "\\data\\catalog.ini",
+                     "\\\\?\\" + kDeepCd + "\\data\\catalog.ini"},
+        LocationCase{"drive relative", "D:Uninstall.exe", "D:data\\catalog.ini", "D:data\\catalog.ini"},
+        LocationCase{"colon in name", "D:\\Cat\\Un:install.exe", "D:\\Cat\\Un:data\\catalog.ini",
+                     "D:\\Cat\\Un:data\\catalog.ini"},
+        LocationCase{"no folder", "Uninstall.exe", "data\\catalog.ini", "data\\catalog.ini"}),
+    LabelName());
+
+TEST_F(CatalogSetting, ExecutablePathTheSystemCannotGiveFailsWithoutOpening) {
     MainForm form;
     std::string result;
     fake::SetExecutablePathTooLong();
-    EXPECT_THROW(form.ReadCatalogSetting("title", result), EInOutError);
-    EXPECT_TRUE(fake::Log("open-file").empty());
-
-    // data\catalog.ini is 16 characters; 259 in all is the most that fits.
-    const std::string fits = "C:\\" + std::string(239, 'a') + "\\";
-    fake::Reset();
-    fake::SetExecutablePath(fits + "Uninstall.exe");
-    fake::MakeFile(fits + "data\\catalog.ini", "title=Fits\r\n");
-    ASSERT_EQ((fits + "data\\catalog.ini").size(), 259u);
-    form.ReadCatalogSetting("title", result);
-    EXPECT_EQ(result, "Fits");
-
-    const std::string tooLong = "C:\\" + std::string(240, 'a') + "\\";
-    fake::Reset();
-    fake::SetExecutablePath(tooLong + "Uninstall.exe");
-    EXPECT_THROW(form.ReadCatalogSetting("title", result), EInOutError);
+    try {
+        form.ReadCatalogSetting("title", result);
+        FAIL() << "no error raised";
+    } catch (const EInOutError& error) {
+        EXPECT_EQ(error.ErrorCode(), 206u);
+    }
     EXPECT_TRUE(fake::Log("open-file").empty());
 }
 

@@ -83,4 +83,32 @@ TEST_F(FakeMachine, WindowsAreFoundLikeFindWindow) {
     EXPECT_EQ(platform::FindTopWindow("TFORM1", "Spring"), nullptr);
 }
 
+// As on the system: asked with a trailing separator, a link answers for the
+// folder it points to; without one, for itself.
+TEST_F(FakeMachine, ATrailingSeparatorOnALinkNamesItsTarget) {
+    fake::MakeFile("C:\\Target\\t.txt");
+    fake::MakeFolderLink("C:\\Data\\Link", "C:\\Target");
+    EXPECT_TRUE(platform::IsLink("C:\\Data\\Link"));
+    EXPECT_TRUE(platform::IsLink("\\\\?\\C:\\Data\\Link"));
+    EXPECT_FALSE(platform::IsLink("C:\\Data\\Link\\"));
+    EXPECT_FALSE(platform::IsLink("\\\\?\\C:\\Data\\Link\\"));
+    EXPECT_FALSE(platform::RemoveEmptyFolder("C:\\Data\\Link\\")) << "the target is not empty";
+    EXPECT_TRUE(fake::IsFile("C:\\Target\\t.txt"));
+}
+
+TEST_F(FakeMachine, LongFormIsTakenLiterally) {
+    fake::MakeFile("C:\\D\\f.ini", "x");
+    platform::ReadOnlyFile plain, dot, dots, slash, doubled, deep;
+    EXPECT_EQ(plain.Open("\\\\?\\C:\\D\\f.ini"), 0u);
+    EXPECT_EQ(dot.Open("\\\\?\\C:\\D\\.\\f.ini"), 123u);
+    EXPECT_EQ(dots.Open("\\\\?\\C:\\D\\..\\D\\f.ini"), 123u);
+    EXPECT_EQ(slash.Open("\\\\?\\C:\\D/f.ini"), 123u);
+    EXPECT_EQ(doubled.Open("\\\\?\\C:\\D\\\\f.ini"), 123u);
+    // The usual form stops at 260 characters; the long form does not.
+    const std::string folder = "C:\\" + std::string(300, 'x');
+    fake::MakeFile("\\\\?\\" + folder + "\\f.ini", "y");
+    EXPECT_EQ(deep.Open("\\\\?\\" + folder + "\\f.ini"), 0u);
+    EXPECT_FALSE(fake::Exists(folder + "\\f.ini"));
+}
+
 }  // namespace

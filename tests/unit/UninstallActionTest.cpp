@@ -3,6 +3,8 @@
 
 #include "platform/Exceptions.h"
 
+#include <functional>
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -11,6 +13,7 @@ using ::testing::IsEmpty;
 
 const std::string kAppData = "C:\\Users\\Ann\\AppData\\Roaming";
 const std::string kDataFolder = kAppData + "\\Trovamix\\";
+const std::string kLongFolder = "\\\\?\\" + kAppData + "\\Trovamix";
 const char kSettings[] = "C:\\Program\\data\\catalog.ini";
 const char kShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
@@ -20,6 +23,11 @@ protected:
         FakeTest::SetUp();
         BuildMainWindow(Form1, nullptr);
         fake::ClearLog();
+    }
+    void TearDown() override {
+        EXPECT_EQ(fake::OpenProcesses(), 0) << "a process handle was left open";
+        EXPECT_FALSE(fake::WaitCursorShown()) << "the wait cursor stayed";
+        FakeTest::TearDown();
     }
 
     static void Catalog(const std::string& appData,
@@ -33,6 +41,8 @@ protected:
     static std::vector<std::string> Changes() {
         return LogOf({"search-open", "search-fail", "delete", "rmdir", "close-request"});
     }
+
+    static std::string Said() { return fake::Messages().empty() ? std::string() : fake::Messages().back().text; }
 };
 
 TEST_F(UninstallAction, ClosesTheCatalogThenRemovesTheFolderThenReports) {
@@ -52,7 +62,7 @@ TEST_F(UninstallAction, ClosesTheCatalogThenRemovesTheFolderThenReports) {
     EXPECT_EQ(fake::CloseRequests()[0].timeoutMs, 10000u);
 
     const int located = fake::IndexOf("shell-location");
-    const int read = fake::IndexOf("close-file", kSettings);
+    const int read = fake::IndexOf("close-file");
     const int closed = fake::IndexOf("close-request");
     const int firstSearch = fake::IndexOf("search-open");
     ASSERT_GE(located, 0);
@@ -64,77 +74,99 @@ TEST_F(UninstallAction, ClosesTheCatalogThenRemovesTheFolderThenReports) {
     EXPECT_EQ(fake::Events().back().op, "message");
 }
 
-TEST_F(UninstallAction, RemovalIsGivenTheDataFolderWithTrailingSeparator) {
-    for (const std::string& appData : {kAppData, std::string("C:\\Data\\"), std::string("\\\\server\\share\\Ann")}) {
-        fake::Reset();
-        BuildMainWindow(Form1, nullptr);
-        Catalog(appData);
-        fake::MakeFile(appData + "\\Trovamix\\x.txt");
-        ClickUninstall();
-        const std::string dataFolder = appData + "\\Trovamix\\";
-        EXPECT_EQ(fake::Log("search-open").at(0), dataFolder + "\\*.*");
-        EXPECT_EQ(fake::Log("rmdir").back(), dataFolder);
-        EXPECT_FALSE(fake::Exists(dataFolder)) << appData;
-        EXPECT_THAT(fake::Log("message"), ElementsAre("Uninstaller|" + std::string(kSuccessText)));
+TEST_F(UninstallAction, WaitCursorFromTheClickUntilTheBox) {
+    Catalog(kAppData);
+    fake::MakeFile(kAppData + "\\Trovamix\\x.txt");
+    fake::AddTopWindow("TFORM1", "Spring Catalog - Trovamix");
+    ClickUninstall();
+    EXPECT_THAT(LogOf({"cursor", "shell-location", "close-request", "delete", "message"}),
+                ElementsAre("cursor wait", "shell-location 26", "close-request Spring Catalog - Trovamix",
+                            "delete " + kLongFolder + "\\x.txt", "cursor normal",
+                            "message Uninstaller|" + std::string(kSuccessText)));
+}
+
+TEST_F(UninstallAction, WaitCursorEndsWhenAnErrorLeavesTheHandler) {
+    fake::SetShellPath(kAppData);
+    EXPECT_THROW(ClickUninstall(), EInOutError);
+    EXPECT_THAT(fake::Log("cursor"), ElementsAre("wait", "normal"));
+}
+
+// ---- The catalog and its process ---------------------------------------------
+
+struct CatalogCase {
+    const char* label;
+    unsigned answerMs;
+    bool answers;
+    int endsAfterMs;  // negative: never
+    bool available;
+    bool lettingGoOnEnd;  // the catalog holds a data file until its process ends
+    std::vector<std::string> steps;  // close, wait and removal events, in order
+    bool folderGone;
+    std::uint32_t maxMs;  // from the click to the box
+};
+
+class CatalogProcess : public UninstallAction, public ::testing::WithParamInterface<CatalogCase> {};
+
+TEST_P(CatalogProcess, IsWaitedForWithinTheBoundBeforeTheRemoval) {
+    const CatalogCase& c = GetParam();
+    Catalog(kAppData);
+    const std::string held = kAppData + "\\Trovamix\\catalog.db";
+    fake::MakeFile(held);
+    const auto window = fake::AddTopWindow("TFORM1", "Spring Catalog - Trovamix");
+    fake::WindowProcessBehaviour process;
+    process.answerMs = c.answerMs;
+    process.answers = c.answers;
+    process.endsAfterMs = c.endsAfterMs;
+    process.available = c.available;
+    if (c.lettingGoOnEnd) {
+        fake::SetHeldOpen(held);
+        process.onEnd = [held] { fake::SetHeldOpen(held, false); };
     }
+    fake::SetWindowProcess(window, process);
+    const std::uint32_t start = fake::Now();
+    ClickUninstall();
+    EXPECT_EQ(LogOf({"process-open", "close-request", "process-wait", "process-end", "search-open"}), c.steps);
+    EXPECT_EQ(fake::Exists(kDataFolder), !c.folderGone);
+    EXPECT_LE(fake::Now() - start, c.maxMs);
+    EXPECT_EQ(Said(), c.folderGone ? std::string(kSuccessText) : IncompleteUninstallText(kDataFolder));
 }
 
-TEST_F(UninstallAction, ADataFolderThatIsALinkLosesOnlyTheLink) {
-    Catalog(kAppData);
-    fake::MakeFile("C:\\Users\\Ann\\Documents\\thesis.doc");
-    fake::MakeFolderLink(kAppData + "\\Trovamix", "C:\\Users\\Ann");
-    ClickUninstall();
+const std::string kCaption = "Spring Catalog - Trovamix";
 
-    EXPECT_FALSE(fake::Exists(kDataFolder));
-    EXPECT_TRUE(fake::IsFile("C:\\Users\\Ann\\Documents\\thesis.doc"));
-    EXPECT_THAT(fake::Log("search-open"), IsEmpty());
-    EXPECT_THAT(fake::Log("delete"), IsEmpty());
-    EXPECT_THAT(fake::Log("rmdir"), ElementsAre(kDataFolder));
-    EXPECT_THAT(fake::Log("message"), ElementsAre("Uninstaller|" + std::string(kSuccessText)));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CatalogProcess,
+    ::testing::Values(
+        CatalogCase{"ends at once", 0, true, 0, true, true,
+                    {"process-open " + kCaption, "close-request " + kCaption, "process-wait 10000",
+                     "process-end " + kCaption, "search-open " + kLongFolder + "\\*"},
+                    true, 0},
+        CatalogCase{"lets go late", 300, true, 1500, true, true,
+                    {"process-open " + kCaption, "close-request " + kCaption, "process-wait 9700",
+                     "process-end " + kCaption, "search-open " + kLongFolder + "\\*"},
+                    true, 1800},
+        CatalogCase{"never ends", 2000, true, -1, true, true,
+                    {"process-open " + kCaption, "close-request " + kCaption, "process-wait 8000",
+                     "search-open " + kLongFolder + "\\*"},
+                    false, 10000},
+        CatalogCase{"answers after the bound", 12000, true, 0, true, false,
+                    {"process-open " + kCaption, "close-request " + kCaption, "search-open " + kLongFolder + "\\*"},
+                    true, 10000},
+        CatalogCase{"hangs", 0, false, 0, true, false,
+                    {"process-open " + kCaption, "close-request " + kCaption, "search-open " + kLongFolder + "\\*"},
+                    true, 10000},
+        CatalogCase{"process cannot be had", 0, true, 5000, false, false,
+                    {"process-open " + kCaption, "close-request " + kCaption, "search-open " + kLongFolder + "\\*"},
+                    true, 0}),
+    LabelName());
 
-TEST_F(UninstallAction, NoFolderToRemoveStillReportsSuccess) {
+TEST_F(UninstallAction, NoCatalogWindowMeansNoWait) {
     Catalog(kAppData);
+    fake::AddTopWindow("TFORM1", "Autumn Catalog - Trovamix");
+    const std::uint32_t start = fake::Now();
     ClickUninstall();
-    ClickUninstall();
-    EXPECT_THAT(fake::Log("message"), ElementsAre("Uninstaller|" + std::string(kSuccessText),
-                                                  "Uninstaller|" + std::string(kSuccessText)));
+    EXPECT_THAT(fake::Log("process-open"), IsEmpty());
     EXPECT_THAT(fake::Log("close-request"), IsEmpty());
-}
-
-TEST_F(UninstallAction, WhatStaysIsReportedWithTheFolder) {
-    for (const bool readOnly : {true, false}) {
-        fake::Reset();
-        BuildMainWindow(Form1, nullptr);
-        Catalog(kAppData);
-        fake::MakeFile(kAppData + "\\Trovamix\\gone.txt");
-        if (readOnly)
-            fake::MakeFile(kAppData + "\\Trovamix\\sub\\locked.txt", "", platform::faReadOnly);
-        else
-            fake::MakeFile(kAppData + "\\Trovamix\\v1.0\\kept.txt");
-        ClickUninstall();
-        EXPECT_FALSE(fake::Exists(kAppData + "\\Trovamix\\gone.txt"));
-        ASSERT_EQ(fake::Messages().size(), 1u);
-        EXPECT_EQ(fake::Messages()[0].caption, "Uninstaller");
-        EXPECT_EQ(fake::Messages()[0].text, IncompleteUninstallText(kDataFolder));
-        EXPECT_THAT(fake::Messages()[0].text, HasSubstr(kDataFolder));
-    }
-}
-
-TEST_F(UninstallAction, CaptionSearchedIsTitlePlusSuffix) {
-    struct Case {
-        std::string settings;
-        std::string caption;
-    };
-    for (const Case& c : {Case{"title=Spring Catalog\r\n", "Spring Catalog - Trovamix"},
-                          Case{"[x]\r\nname=Spring\r\n", " - Trovamix"}, Case{"", " - Trovamix"},
-                          Case{"title=\r\n", " - Trovamix"}, Case{"title=A\r\ntitle= B \r\n", " B  - Trovamix"}}) {
-        fake::Reset();
-        BuildMainWindow(Form1, nullptr);
-        Catalog(kAppData, c.settings);
-        ClickUninstall();
-        EXPECT_THAT(fake::Log("find-window"), ElementsAre("TFORM1|" + c.caption)) << c.settings;
-    }
+    EXPECT_EQ(fake::Now(), start);
 }
 
 TEST_F(UninstallAction, OnlyTheFirstMatchingCatalogWindowIsAskedToClose) {
@@ -149,50 +181,219 @@ TEST_F(UninstallAction, OnlyTheFirstMatchingCatalogWindowIsAskedToClose) {
     EXPECT_EQ(fake::CloseRequests()[0].window, first);
 }
 
-TEST_F(UninstallAction, FailureBeforeTheWorkChangesNothing) {
-    struct Case {
-        const char* label;
-        void (*setUp)();
-    };
-    const Case cases[] = {
-        {"no settings file",
-         [] {
-             fake::SetShellPath(kAppData);
-             fake::MakeFolder("C:\\Program\\data");
-         }},
-        {"no data folder beside the exe",
-         [] {
-             fake::SetShellPath(kAppData);
-             fake::MakeFolder("C:\\Program");
-         }},
-        {"unreadable settings",
-         [] {
-             fake::SetShellPath(kAppData);
-             fake::MakeFile(kSettings, "title=Spring Catalog\r\n");
-             fake::FailReadAfter(3, 23);
-         }},
-        {"registry value of a wrong type",
-         [] {
-             fake::SetShellLocation(false);
-             fake::SetRegistryValue(platform::RootKey::CurrentUser, kShellFolders, "AppData", 4, "1234");
-             fake::MakeFile(kSettings, "title=Spring Catalog\r\n");
-         }},
-    };
-    for (const Case& c : cases) {
-        fake::Reset();
-        BuildMainWindow(Form1, nullptr);
-        c.setUp();
-        fake::MakeFile(kAppData + "\\Trovamix\\catalog.db");
-        fake::AddTopWindow("TFORM1", "Spring Catalog - Trovamix");
-        fake::AddTopWindow("TFORM1", " - Trovamix");
-        const auto before = fake::Tree("C:\\");
-        fake::ClearLog();
-        EXPECT_ANY_THROW(fake::Click(Form1->UninstallButton)) << c.label;
-        EXPECT_THAT(Changes(), IsEmpty()) << c.label;
-        EXPECT_THAT(fake::Log("message"), IsEmpty()) << c.label;
-        EXPECT_EQ(fake::Tree("C:\\"), before) << c.label;
-    }
+struct CaptionCase {
+    const char* label;
+    std::string settings;
+    std::string caption;
+};
+
+class CaptionSearched : public UninstallAction, public ::testing::WithParamInterface<CaptionCase> {};
+
+TEST_P(CaptionSearched, IsTitlePlusSuffix) {
+    Catalog(kAppData, GetParam().settings);
+    ClickUninstall();
+    EXPECT_THAT(fake::Log("find-window"), ElementsAre("TFORM1|" + GetParam().caption));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CaptionSearched,
+    ::testing::Values(CaptionCase{"title", "title=Spring Catalog\r\n", "Spring Catalog - Trovamix"},
+                      CaptionCase{"no title line", "[x]\r\nname=Spring\r\n", " - Trovamix"},
+                      CaptionCase{"empty file", "", " - Trovamix"},
+                      CaptionCase{"empty title", "title=\r\n", " - Trovamix"},
+                      CaptionCase{"last title with blanks", "title=A\r\ntitle= B \r\n", " B  - Trovamix"},
+                      // The catalog's own code page: the bytes go to the search as they are.
+                      CaptionCase{"code page bytes", "title=Caf\xE9\r\n", "Caf\xE9 - Trovamix"}),
+    LabelName());
+
+// ---- The data folder ---------------------------------------------------------
+
+struct BaseCase {
+    const char* label;
+    std::string appData;  // as the shell gives it
+    std::string onDisk;   // where that folder is
+    std::string removed;  // the long form the removal is given
+};
+
+class DataFolderBase : public UninstallAction, public ::testing::WithParamInterface<BaseCase> {};
+
+TEST_P(DataFolderBase, IsRemovedInLongFormAndReportedAsGiven) {
+    const BaseCase& c = GetParam();
+    Catalog(c.appData);
+    fake::MakeFile(c.onDisk + "\\Trovamix\\x.txt");
+    fake::MakeFile(c.onDisk + "\\Trovamix\\sub\\y.txt");
+    fake::MakeFile(c.onDisk + "\\Other\\keep.txt");
+    ClickUninstall();
+    EXPECT_EQ(fake::Log("is-link").at(0), c.removed);
+    EXPECT_EQ(fake::Log("search-open").at(0), c.removed + "\\*");
+    EXPECT_EQ(fake::Log("rmdir").back(), c.removed);
+    EXPECT_FALSE(fake::Exists(c.onDisk + "\\Trovamix"));
+    EXPECT_TRUE(fake::IsFile(c.onDisk + "\\Other\\keep.txt"));
+    EXPECT_EQ(Said(), kSuccessText);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DataFolderBase,
+    ::testing::Values(
+        BaseCase{"drive", kAppData, kAppData, kLongFolder},
+        BaseCase{"trailing separator", "C:\\Data\\", "C:\\Data", "\\\\?\\C:\\Data\\Trovamix"},
+        BaseCase{"drive root", "D:\\", "D:\\", "\\\\?\\D:\\Trovamix"},
+        BaseCase{"unc", "\\\\server\\share\\Ann", "\\\\server\\share\\Ann",
+                 "\\\\?\\UNC\\server\\share\\Ann\\Trovamix"},
+        BaseCase{"forward slashes and doubled separators", "C:/Users//Ann\\\\AppData/Roaming", kAppData, kLongFolder},
+        BaseCase{"dot parts", "C:\\Users\\.\\Bob\\..\\Ann\\AppData\\Roaming", kAppData, kLongFolder},
+        BaseCase{"already long", "\\\\?\\C:\\Users\\Ann\\AppData\\Roaming", kAppData, kLongFolder},
+        BaseCase{"cyrillic user", "C:\\users\\Дмитрий\\AppData\\Roaming", "C:\\users\\Дмитрий\\AppData\\Roaming",
+                 "\\\\?\\C:\\users\\Дмитрий\\AppData\\Roaming\\Trovamix"}),
+    LabelName());
+
+TEST_F(UninstallAction, ADataFolderThatIsALinkLosesOnlyTheLink) {
+    Catalog(kAppData);
+    fake::MakeFile("C:\\Users\\Ann\\Documents\\thesis.doc");
+    fake::MakeFile("C:\\Users\\Ann\\Documents\\sub\\notes.txt");
+    fake::MakeFolderLink(kAppData + "\\Trovamix", "C:\\Users\\Ann\\Documents");
+    const auto target = fake::Tree("C:\\Users\\Ann\\Documents");
+    ClickUninstall();
+
+    EXPECT_FALSE(fake::Exists(kAppData + "\\Trovamix"));
+    EXPECT_EQ(fake::Tree("C:\\Users\\Ann\\Documents"), target);
+    EXPECT_THAT(fake::Log("search-open"), IsEmpty());
+    EXPECT_THAT(fake::Log("delete"), IsEmpty());
+    EXPECT_THAT(fake::Log("rmdir"), ElementsAre(kLongFolder));
+    EXPECT_EQ(Said(), kSuccessText);
+}
+
+TEST_F(UninstallAction, ALinkThatCannotBeRemovedIsReportedNotWalked) {
+    Catalog(kAppData);
+    fake::MakeFile("C:\\Elsewhere\\precious.txt");
+    fake::MakeFolderLink(kAppData + "\\Trovamix", "C:\\Elsewhere");
+    fake::SetDenied(kAppData + "\\Trovamix");
+    ClickUninstall();
+    EXPECT_TRUE(fake::IsFile("C:\\Elsewhere\\precious.txt"));
+    EXPECT_THAT(fake::Log("delete"), IsEmpty());
+    EXPECT_EQ(Said(), IncompleteUninstallText(kDataFolder));
+}
+
+TEST_F(UninstallAction, NoFolderToRemoveStillReportsSuccess) {
+    Catalog(kAppData);
+    ClickUninstall();
+    ClickUninstall();
+    EXPECT_THAT(fake::Log("message"), ElementsAre("Uninstaller|" + std::string(kSuccessText),
+                                                  "Uninstaller|" + std::string(kSuccessText)));
+    EXPECT_THAT(fake::Log("close-request"), IsEmpty());
+}
+
+struct LeftoverCase {
+    const char* label;
+    std::string appData;
+    std::function<void(const std::string& folder)> leave;
+};
+
+class WhatStays : public UninstallAction, public ::testing::WithParamInterface<LeftoverCase> {};
+
+TEST_P(WhatStays, IsReportedWithTheFolderInItsTrueCharacters) {
+    const std::string folder = GetParam().appData + "\\Trovamix";
+    Catalog(GetParam().appData);
+    fake::MakeFile(folder + "\\gone.txt");
+    GetParam().leave(folder);
+    ClickUninstall();
+    EXPECT_FALSE(fake::Exists(folder + "\\gone.txt"));
+    ASSERT_EQ(fake::Messages().size(), 1u);
+    EXPECT_EQ(fake::Messages()[0].caption, "Uninstaller");
+    EXPECT_EQ(fake::Messages()[0].text, IncompleteUninstallText(folder + "\\"));
+    EXPECT_THAT(fake::Messages()[0].text, HasSubstr(folder + "\\"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WhatStays,
+    ::testing::Values(
+        LeftoverCase{"read only file", kAppData,
+                     [](const std::string& f) { fake::MakeFile(f + "\\sub\\locked.txt", "", platform::faReadOnly); }},
+        LeftoverCase{"folder with a full stop", kAppData,
+                     [](const std::string& f) { fake::MakeFile(f + "\\v1.0\\kept.txt"); }},
+        LeftoverCase{"file held open", kAppData,
+                     [](const std::string& f) {
+                         fake::MakeFile(f + "\\open.db");
+                         fake::SetHeldOpen(f + "\\open.db");
+                     }},
+        LeftoverCase{"cyrillic user with a read only file", "C:\\users\\Дмитрий\\AppData\\Roaming",
+                     [](const std::string& f) { fake::MakeFile(f + "\\Кино.txt", "", platform::faReadOnly); }}),
+    LabelName());
+
+TEST_F(UninstallAction, NamesOutsideAnyCodePageAreRemoved) {
+    Catalog(kAppData);
+    for (const char* name : {"Кино.txt", "日本.txt", "\xF0\x9F\x8E\xAC.txt", "Ελληνικά\\Файл.dat",
+                             "\xED\xA0\x80lone.txt"})
+        fake::MakeFile(kAppData + "\\Trovamix\\" + name);
+    fake::MakeFile(kAppData + "\\Trovamix\\Скрытый.txt", "", platform::faHidden);
+    ClickUninstall();
+    EXPECT_FALSE(fake::Exists(kDataFolder));
+    EXPECT_EQ(Said(), kSuccessText);
+}
+
+TEST_F(UninstallAction, TheDeepestTreeTheSystemAllowsIsRemoved) {
+    // One-letter folders down to the longest path there is: 32,767
+    // characters, about 16,000 levels.
+    std::string deepest = kLongFolder;
+    while (deepest.size() + 2 <= 32767) deepest += "\\a";
+    Catalog(kAppData);
+    fake::MakeFolder(deepest);
+    fake::MakeFile(deepest.substr(0, 20000) + "\\middle.txt");
+    fake::KeepLog(false);
+    ClickUninstall();
+    EXPECT_FALSE(fake::Exists(kDataFolder));
+    EXPECT_EQ(fake::MaxOpenSearches(), 1);
+    EXPECT_EQ(Said(), kSuccessText);
+}
+
+// ---- Failures --------------------------------------------------------------------
+
+struct FailureCase {
+    const char* label;
+    std::function<void()> setUp;
+};
+
+class FailureBeforeTheWork : public UninstallAction, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FailureBeforeTheWork, ChangesNothing) {
+    GetParam().setUp();
+    fake::MakeFile(kAppData + "\\Trovamix\\catalog.db");
+    fake::AddTopWindow("TFORM1", "Spring Catalog - Trovamix");
+    fake::AddTopWindow("TFORM1", " - Trovamix");
+    const auto before = fake::Tree("C:\\");
+    fake::ClearLog();
+    EXPECT_ANY_THROW(fake::Click(Form1->UninstallButton));
+    EXPECT_THAT(Changes(), IsEmpty());
+    EXPECT_THAT(fake::Log("message"), IsEmpty());
+    EXPECT_EQ(fake::Tree("C:\\"), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailureBeforeTheWork,
+    ::testing::Values(FailureCase{"no settings file",
+                                  [] {
+                                      fake::SetShellPath(kAppData);
+                                      fake::MakeFolder("C:\\Program\\data");
+                                  }},
+                      FailureCase{"no data folder beside the exe",
+                                  [] {
+                                      fake::SetShellPath(kAppData);
+                                      fake::MakeFolder("C:\\Program");
+                                  }},
+                      FailureCase{"unreadable settings",
+                                  [] {
+                                      fake::SetShellPath(kAppData);
+                                      fake::MakeFile(kSettings, "title=Spring Catalog\r\n");
+                                      fake::FailReadAfter(3, 23);
+                                  }},
+                      FailureCase{"registry value of a wrong type",
+                                  [] {
+                                      fake::SetShellLocation(false);
+                                      fake::SetRegistryValue(platform::RootKey::CurrentUser, kShellFolders,
+                                                             "AppData", 4, "1234");
+                                      fake::MakeFile(kSettings, "title=Spring Catalog\r\n");
+                                  }}),
+    LabelName());
 
 TEST_F(UninstallAction, SettingsErrorLeavesTheHandlerAsInOutError) {
     fake::SetShellPath(kAppData);
@@ -202,33 +403,51 @@ TEST_F(UninstallAction, SettingsErrorLeavesTheHandlerAsInOutError) {
     } catch (const EInOutError& error) {
         EXPECT_EQ(error.ErrorCode(), 3u);
     }
-    fake::Reset();
-    BuildMainWindow(Form1, nullptr);
+}
+
+TEST_F(UninstallAction, RegistryErrorLeavesTheHandlerAsRegistryException) {
     fake::SetShellLocation(false);
     fake::SetRegistryValue(platform::RootKey::CurrentUser, kShellFolders, "AppData", 4, "1234");
     EXPECT_THROW(ClickUninstall(), ERegistryException);
 }
 
-TEST_F(UninstallAction, NoUsableDataFolderRemovesNothing) {
-    for (const std::string appData : {"", "%APPDATA%", "Trovamix", "\\Windows", "C:relative", "\\\\\\x", "C:"}) {
-        fake::Reset();
-        BuildMainWindow(Form1, nullptr);
-        fake::SetCurrentFolder("C:\\Users\\Ann");
-        if (!appData.empty()) fake::SetShellPath(appData);
-        fake::MakeFile(kSettings, "title=Spring Catalog\r\n");
-        // Whatever such a base could resolve to.
-        for (const char* folder : {"C:\\Trovamix", "C:\\Users\\Ann\\Trovamix", "C:\\Users\\Ann\\%APPDATA%\\Trovamix",
-                                          "C:\\Users\\Ann\\Trovamix\\Trovamix", "C:\\Windows\\Trovamix",
-                                          "C:\\Users\\Ann\\relative\\Trovamix"})
-            fake::MakeFile(std::string(folder) + "\\x.txt");
-        fake::AddTopWindow("TFORM1", "Spring Catalog - Trovamix");
-        const auto before = fake::Tree("C:\\");
-        ClickUninstall();
-        EXPECT_THAT(Changes(), IsEmpty()) << appData;
-        EXPECT_EQ(fake::Tree("C:\\"), before) << appData;
-        EXPECT_THAT(fake::Log("message"), ElementsAre("Uninstaller|" + std::string(kNoDataFolderText))) << appData;
-    }
+struct UnusableCase {
+    const char* label;
+    std::string appData;  // empty: no source gives one
+};
+
+class UnusableBase : public UninstallAction, public ::testing::WithParamInterface<UnusableCase> {};
+
+TEST_P(UnusableBase, RemovesNothingAndSaysSo) {
+    fake::SetCurrentFolder("C:\\Users\\Ann");
+    if (!GetParam().appData.empty()) fake::SetShellPath(GetParam().appData);
+    fake::MakeFile(kSettings, "title=Spring Catalog\r\n");
+    // Whatever such a base could resolve to.
+    for (const char* folder : {"C:\\Trovamix", "C:\\Users\\Ann\\Trovamix", "C:\\Users\\Ann\\%APPDATA%\\Trovamix",
+                               "C:\\Users\\Ann\\Trovamix\\Trovamix", "C:\\Windows\\Trovamix",
+                               "C:\\Users\\Ann\\relative\\Trovamix", "C:\\x\\Trovamix", "C:\\Users\\Ann.\\Trovamix"})
+        fake::MakeFile(std::string(folder) + "\\x.txt");
+    fake::AddTopWindow("TFORM1", "Spring Catalog - Trovamix");
+    const auto before = fake::Tree("C:\\");
+    ClickUninstall();
+    EXPECT_THAT(Changes(), IsEmpty());
+    EXPECT_EQ(fake::Tree("C:\\"), before);
+    EXPECT_THAT(fake::Log("message"), ElementsAre("Uninstaller|" + std::string(kNoDataFolderText)));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnusableBase,
+                         ::testing::Values(UnusableCase{"none", ""}, UnusableCase{"unexpanded variable", "%APPDATA%"},
+                                           UnusableCase{"relative", "Trovamix"},
+                                           UnusableCase{"rooted without drive", "\\Windows"},
+                                           UnusableCase{"drive relative", "C:relative"},
+                                           UnusableCase{"drive alone", "C:"},
+                                           UnusableCase{"unc without share", "\\\\server"},
+                                           UnusableCase{"triple separator", "\\\\\\x"},
+                                           UnusableCase{"climbs above the root", "C:\\..\\x"},
+                                           UnusableCase{"trailing full stop", "C:\\Users\\Ann."},
+                                           UnusableCase{"device path", "\\\\.\\C:\\x"},
+                                           UnusableCase{"long form with a dot part", "\\\\?\\C:\\Users\\.\\Ann"}),
+                         LabelName());
 
 TEST_F(UninstallAction, WorksOnABareFormToo) {
     fake::Reset();

@@ -22,7 +22,9 @@ add_executable(unit_tests
   ${CMAKE_CURRENT_LIST_DIR}/AppDataPathTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RemoveFolderTreeTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UninstallActionTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/MainWindowTest.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/MainWindowTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/LongPathTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TextConversionTest.cpp)
 target_include_directories(unit_tests PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(unit_tests PRIVATE fakeplatform GTest::gmock GTest::gtest GTest::gtest_main)
 

@@ -1,28 +1,46 @@
-// Platform operations over kernel32, advapi32, shell32 and user32.
+// Platform operations over kernel32, advapi32, shell32 and user32. Every file
+// and registry call goes through the W functions; texts cross over as WTF-8.
 #include "platform/Platform.h"
+
+#include "platform/win32/Wtf8.h"
 
 #include <windows.h>
 #include <shlobj.h>
 
 namespace platform {
 
+// The values the units share with the fake are the system's own.
+static_assert(faReadOnly == FILE_ATTRIBUTE_READONLY && faHidden == FILE_ATTRIBUTE_HIDDEN &&
+                  faSysFile == FILE_ATTRIBUTE_SYSTEM && faDirectory == FILE_ATTRIBUTE_DIRECTORY &&
+                  faArchive == FILE_ATTRIBUTE_ARCHIVE && faReparsePoint == FILE_ATTRIBUTE_REPARSE_POINT,
+              "attribute bits");
+static_assert(faVolumeID == 0x08, "volume label bit of the run-time's search mask");
+static_assert(kKeyRead == KEY_READ, "registry read access");
+static_assert(kRegSz == REG_SZ && kRegExpandSz == REG_EXPAND_SZ, "registry string types");
+static_assert(kCsidlAppData == CSIDL_APPDATA, "application-data folder id");
+
 namespace {
 
 HANDLE AsHandle(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
 std::intptr_t FromHandle(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
 
-void CopyEntry(const WIN32_FIND_DATAA& data, SearchEntry& entry) {
-    entry.name = data.cFileName;
+std::wstring Wide(const std::string& text) { return wtf8::ToWide<std::wstring>(text); }
+
+std::string Text(const wchar_t* text) { return wtf8::FromWide(text, wcslen(text)); }
+
+void CopyEntry(const WIN32_FIND_DATAW& data, SearchEntry& entry) {
+    entry.name = Text(data.cFileName);
     entry.attributes = data.dwFileAttributes;
 }
 
 }  // namespace
 
 bool ExecutablePath(std::string& path) {
-    char buffer[261];
-    const DWORD length = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
-    if (length == 0 || length >= sizeof buffer) return false;
-    path.assign(buffer, length);
+    // The longest path the system has.
+    std::wstring buffer(32768, L'\0');
+    const DWORD length = GetModuleFileNameW(nullptr, &buffer[0], static_cast<DWORD>(buffer.size()));
+    if (length == 0 || length >= buffer.size()) return false;
+    path = wtf8::FromWide(buffer.data(), length);
     return true;
 }
 
@@ -31,7 +49,7 @@ ReadOnlyFile::~ReadOnlyFile() {
 }
 
 unsigned ReadOnlyFile::Open(const std::string& path) {
-    HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return GetLastError();
     handle_ = FromHandle(handle);
@@ -55,8 +73,13 @@ unsigned ReadOnlyFile::Close() {
 bool DirectorySearch::First(const std::string& pattern, std::uint32_t mask, SearchEntry& entry) {
     Close();
     mask_ = mask;
-    WIN32_FIND_DATAA data;
-    HANDLE handle = FindFirstFileA(pattern.c_str(), &data);
+    const std::wstring widePattern = Wide(pattern);
+    WIN32_FIND_DATAW data;
+    HANDLE handle = FindFirstFileExW(widePattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                                     FIND_FIRST_EX_LARGE_FETCH);
+    // Systems before Windows 7 know neither the basic level nor the large fetch.
+    if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_INVALID_PARAMETER)
+        handle = FindFirstFileExW(widePattern.c_str(), FindExInfoStandard, &data, FindExSearchNameMatch, nullptr, 0);
     if (handle == INVALID_HANDLE_VALUE) return false;
     handle_ = FromHandle(handle);
     if (PassesAttributeMask(data.dwFileAttributes, mask_)) {
@@ -68,8 +91,8 @@ bool DirectorySearch::First(const std::string& pattern, std::uint32_t mask, Sear
 
 bool DirectorySearch::Next(SearchEntry& entry) {
     if (handle_ == -1) return false;
-    WIN32_FIND_DATAA data;
-    while (FindNextFileA(AsHandle(handle_), &data)) {
+    WIN32_FIND_DATAW data;
+    while (FindNextFileW(AsHandle(handle_), &data)) {
         if (PassesAttributeMask(data.dwFileAttributes, mask_)) {
             CopyEntry(data, entry);
             return true;
@@ -83,26 +106,41 @@ void DirectorySearch::Close() {
     handle_ = -1;
 }
 
-bool DeleteFileAt(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+bool DeleteFileAt(const std::string& path) { return DeleteFileW(Wide(path).c_str()) != 0; }
 
-bool RemoveEmptyFolder(const std::string& path) { return RemoveDirectoryA(path.c_str()) != 0; }
+bool RemoveEmptyFolder(const std::string& path) { return RemoveDirectoryW(Wide(path).c_str()) != 0; }
 
 bool FolderExists(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+        return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0;
     const DWORD error = GetLastError();
     return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
 }
 
 bool IsLink(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const std::wstring widePath = Wide(path);
+    // Opened as itself: on Windows a link's handle answers for the link, not
+    // its target. Wine shows a Unix link's mark only to a query by path
+    // (without a trailing separator), so both are asked.
+    HANDLE handle = CreateFileW(widePath.c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        BY_HANDLE_FILE_INFORMATION info;
+        const bool marked = GetFileInformationByHandle(handle, &info) &&
+                            (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        CloseHandle(handle);
+        if (marked) return true;
+    }
+    const DWORD attributes = GetFileAttributesW(widePath.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
 bool OpenRegistryKey(RootKey root, const std::string& path, std::uint32_t access, RegistryKey& key) {
     HKEY rootKey = root == RootKey::CurrentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
     HKEY opened = nullptr;
-    if (RegOpenKeyExA(rootKey, path.c_str(), 0, access, &opened) != ERROR_SUCCESS) return false;
+    if (RegOpenKeyExW(rootKey, Wide(path).c_str(), 0, access, &opened) != ERROR_SUCCESS) return false;
     key = reinterpret_cast<RegistryKey>(opened);
     return true;
 }
@@ -112,10 +150,17 @@ bool QueryRegistryValue(RegistryKey key, const std::string& name, std::uint32_t&
     DWORD valueType = 0;
     DWORD valueSize = size;
     const LONG result =
-        RegQueryValueExA(reinterpret_cast<HKEY>(key), name.c_str(), nullptr, &valueType, data, &valueSize);
+        RegQueryValueExW(reinterpret_cast<HKEY>(key), Wide(name).c_str(), nullptr, &valueType, data, &valueSize);
     type = valueType;
     size = valueSize;
     return result == ERROR_SUCCESS;
+}
+
+std::string RegistryText(const std::uint8_t* data, std::size_t size) {
+    std::wstring text(size / sizeof(wchar_t), L'\0');
+    if (!text.empty()) CopyMemory(&text[0], data, text.size() * sizeof(wchar_t));
+    text.resize(text.find(L'\0') == std::wstring::npos ? text.size() : text.find(L'\0'));
+    return wtf8::FromWide(text);
 }
 
 void CloseRegistryKey(RegistryKey key) { RegCloseKey(reinterpret_cast<HKEY>(key)); }
@@ -127,8 +172,14 @@ bool ShellFolderLocation(WindowHandle owner, int folderId, ItemList& list) {
     return true;
 }
 
-bool ShellPathFromItemList(ItemList list, char (&buffer)[260]) {
-    return SHGetPathFromIDListA(static_cast<LPCITEMIDLIST>(list), buffer) != 0;
+bool ShellPathFromItemList(ItemList list, std::string& path) {
+    wchar_t buffer[MAX_PATH];
+    if (!SHGetPathFromIDListW(static_cast<LPCITEMIDLIST>(list), buffer)) return false;
+    std::size_t length = 0;
+    while (length < MAX_PATH && buffer[length]) ++length;
+    // A buffer with no zero holds no whole path.
+    path = length < MAX_PATH ? wtf8::FromWide(buffer, length) : std::string();
+    return true;
 }
 
 bool ShellFreeItemList(ItemList list) {
@@ -143,9 +194,29 @@ WindowHandle FindTopWindow(const std::string& className, const std::string& capt
     return FindWindowA(className.c_str(), caption.c_str());
 }
 
-void SendCloseRequest(WindowHandle window, unsigned timeoutMs) {
+bool SendCloseRequest(WindowHandle window, unsigned timeoutMs) {
     DWORD_PTR result = 0;
-    SendMessageTimeoutA(static_cast<HWND>(window), WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, timeoutMs, &result);
+    return SendMessageTimeoutA(static_cast<HWND>(window), WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, timeoutMs, &result) != 0;
 }
+
+WindowProcess::~WindowProcess() {
+    if (handle_) CloseHandle(AsHandle(handle_));
+}
+
+bool WindowProcess::Open(WindowHandle window) {
+    DWORD id = 0;
+    GetWindowThreadProcessId(static_cast<HWND>(window), &id);
+    if (id == 0 || id == GetCurrentProcessId()) return false;
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
+    if (!process) return false;
+    handle_ = FromHandle(process);
+    return true;
+}
+
+bool WindowProcess::WaitForEnd(unsigned timeoutMs) {
+    return handle_ && WaitForSingleObject(AsHandle(handle_), timeoutMs) == WAIT_OBJECT_0;
+}
+
+std::uint32_t TickCount() { return GetTickCount(); }
 
 }  // namespace platform

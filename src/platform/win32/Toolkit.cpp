@@ -4,6 +4,7 @@
 #include "platform/Toolkit.h"
 
 #include "platform/win32/Runtime.h"
+#include "platform/win32/Wtf8.h"
 
 #include <windows.h>
 
@@ -41,6 +42,16 @@ const char kFormClass[] = "TrovamixUninstallerForm";
 
 Control* g_mainWindow = nullptr;
 bool g_terminated = false;
+int g_busy = 0;  // live WaitCursor objects
+HCURSOR g_cursorBeforeBusy = nullptr;
+
+// While busy, the system's cursor requests (which arrive whenever a nested
+// loop runs) get the wait cursor rather than the class cursor.
+bool ShowWaitCursor(UINT message) {
+    if (message != WM_SETCURSOR || g_busy == 0) return false;
+    SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+    return true;
+}
 
 Control* FromHandle(HWND handle) { return reinterpret_cast<Control*>(GetWindowLongPtrA(handle, GWLP_USERDATA)); }
 
@@ -75,6 +86,7 @@ bool ChangesTransparentBox(UINT message, WPARAM wParam) {
 LRESULT CALLBACK ControlProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     RUNTIME_GUARD_BEGIN
     Control* control = FromHandle(handle);
+    if (ShowWaitCursor(message)) return TRUE;
     switch (message) {
     case WM_SETFOCUS:
         if (control->parent) control->parent->lastFocused = control;
@@ -113,6 +125,7 @@ void DestroyObject(Control* window) {
 }
 
 LRESULT FormMessage(Control* form, HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (ShowWaitCursor(message)) return TRUE;
     switch (message) {
     case WM_CLOSE:
         if (form == g_mainWindow) {
@@ -385,8 +398,22 @@ void AddDisposal(Control* window, std::function<void()> dispose) { window->dispo
 void PostCloseRequest(Control* window) { PostMessageA(window->handle, WM_CLOSE, 0, 0); }
 
 void ShowMessage(const std::string& text) {
-    const std::string caption = g_mainWindow ? Caption(g_mainWindow) : std::string();
-    MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_OK);
+    std::wstring caption;
+    if (g_mainWindow) {
+        caption.resize(static_cast<std::size_t>(GetWindowTextLengthW(g_mainWindow->handle)) + 1);
+        caption.resize(static_cast<std::size_t>(
+            GetWindowTextW(g_mainWindow->handle, &caption[0], static_cast<int>(caption.size()))));
+    }
+    MessageBoxW(nullptr, wtf8::ToWide<std::wstring>(text).c_str(), caption.c_str(), MB_OK);
+}
+
+WaitCursor::WaitCursor() {
+    HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+    if (g_busy++ == 0) g_cursorBeforeBusy = previous;
+}
+
+WaitCursor::~WaitCursor() {
+    if (--g_busy == 0) SetCursor(g_cursorBeforeBusy);
 }
 
 void Run(Control*& window) {
