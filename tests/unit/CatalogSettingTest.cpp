@@ -1,7 +1,7 @@
 // Reading "title" out of data\catalog.ini beside the executable.
 #include "FakeTest.h"
 
-#include "platform/Exceptions.h"
+#include "common/Exceptions.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // handler.
 #include "platform/win32/Runtime.h"
 
-#include "platform/Exceptions.h"
+#include "common/Exceptions.h"
 #include "platform/Toolkit.h"
 
 #include <windows.h>
