@@ -1,6 +1,6 @@
 #include "AppDataPath.h"
 
-#include "platform/Registry.h"
+#include "common/Registry.h"
 
 namespace {
 

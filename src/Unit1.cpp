@@ -4,7 +4,7 @@
 #include "FolderWalk.h"
 #include "LongPath.h"
 #include "SettingsScanner.h"
-#include "platform/Exceptions.h"
+#include "common/Exceptions.h"
 #include "platform/Platform.h"
 
 #include <cstdint>

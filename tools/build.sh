@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
-# Builds the shipped 32-bit exe, the 64-bit exe the Wine tests run, and the
-# native host builds (plain, sanitized, fuzz targets) that run every test;
-# with "windows", only the two exes.
+# Builds the shipped 32-bit exe and the 64-bit one (each with its Wine test
+# driver), and the native host builds (plain, sanitized, fuzz targets) that
+# run every test; with "windows", only the two exes.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs=${JOBS:-2}
+# Configures a build tree afresh when it is new or its options changed since
+# it was configured (a cache keeps the compiler it was first made with).
 configure() {  # dir, extra args...
   local dir=$1; shift
-  [ -f "$dir/CMakeCache.txt" ] || cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+  local options="CC=${CC:-} CXX=${CXX:-} $*"
+  if [ ! -f "$dir/CMakeCache.txt" ] || [ "$(cat "$dir/configured-with" 2>/dev/null)" != "$options" ]; then
+    rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+    printf '%s\n' "$options" > "$dir/configured-with"
+  fi
 }
 configure build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
 configure build/win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake

@@ -1,8 +1,11 @@
-// End-to-end test driver for Uninstall.exe, run under wine64.
+// End-to-end test driver for Uninstall.exe, run under Wine. It is built for
+// each word size and drives the exe of its own (--exe); the resource checks
+// read the shipped 32-bit exe too (--shipped).
 //
 //   driver.exe --list
 //   driver.exe --check-list CASE...        the registered cases are exactly ours
-//   driver.exe CASE --exe64 PATH --exe32 PATH
+//   driver.exe CASE --exe PATH --shipped PATH
+//   driver.exe --make-window               makes and destroys one window
 //
 // Each case lays out its fixtures (a fresh fake "CD" folder with a copy of the
 // program and its data\catalog.ini, the per-user data folder, fake catalog
@@ -353,8 +356,8 @@ std::string FreshDataFolder() {
 // ------------------------------------------------------------ the program
 
 struct Options {
-    std::string exe64;
-    std::string exe32;
+    std::string exe;      // the program under test, of the driver's word size
+    std::string shipped;  // the 32-bit exe that ships
     std::string driverFolder;
     std::string self;  // the driver's own exe, for its helper modes
 };
@@ -405,7 +408,7 @@ std::vector<HWND> TopWindowsOf(DWORD pid) {
         std::vector<HWND> found;
     } search{pid, {}};
     EnumWindows(
-        [](HWND window, LPARAM param) -> BOOL {
+        [](HWND window, LPARAM param) CALLBACK -> BOOL {
             auto* s = reinterpret_cast<Search*>(param);
             if (ProcessOf(window) == s->pid) s->found.push_back(window);
             return TRUE;
@@ -418,7 +421,7 @@ std::vector<HWND> ChildrenOf(HWND parent) {
     std::vector<HWND> found;
     EnumChildWindows(
         parent,
-        [](HWND window, LPARAM param) -> BOOL {
+        [](HWND window, LPARAM param) CALLBACK -> BOOL {
             reinterpret_cast<std::vector<HWND>*>(param)->push_back(window);
             return TRUE;
         },
@@ -467,19 +470,24 @@ void Kill(Program& program, const std::string& why) {
     Alive(program);
 }
 
-// Starts a process that the case ends with; the current folder is
-// deliberately another one than the exe's.
-bool Launch(Program& program, const std::string& exePath, const std::string& arguments = "") {
+// Starts a program; the current folder is deliberately another one than
+// the program's.
+bool Launch(PROCESS_INFORMATION& info, const std::string& exePath, const std::string& arguments = "") {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     std::wstring commandLine = Wide("\"" + exePath + "\"" + (arguments.empty() ? "" : " " + arguments));
     wchar_t windows[MAX_PATH] = L"C:\\windows";
     GetWindowsDirectoryW(windows, MAX_PATH);
-    if (!CreateProcessW(Wide(exePath).c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, windows,
-                        &startup, &program.info))
-        return Check(false, "start " + exePath, "a process", Format("CreateProcess error %lu", GetLastError()));
-    program.running = true;
-    return true;
+    if (CreateProcessW(Wide(exePath).c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, windows,
+                       &startup, &info))
+        return true;
+    return Check(false, "start " + exePath, "a process", Format("CreateProcess error %lu", GetLastError()));
+}
+
+// The same for a process that the case ends with.
+bool Launch(Program& program, const std::string& exePath, const std::string& arguments = "") {
+    program.running = Launch(program.info, exePath, arguments);
+    return program.running;
 }
 
 // Starts a copy of the program and waits for its window and controls.
@@ -696,8 +704,8 @@ std::string MakeCd(const char* catalogIni, bool makeData = true) {
     ForceRemoveTree(cd);
     MakeFolder(cd);
     const std::string exe = cd + "\\Uninstall.exe";
-    if (!CopyFileW(Wide(g_options.exe64).c_str(), FilePath(exe).c_str(), FALSE))
-        Check(false, "fixture: copy " + g_options.exe64, "copied", Format("error %lu", GetLastError()));
+    if (!CopyFileW(Wide(g_options.exe).c_str(), FilePath(exe).c_str(), FALSE))
+        Check(false, "fixture: copy " + g_options.exe, "copied", Format("error %lu", GetLastError()));
     if (makeData) MakeFolder(cd + "\\data");
     if (catalogIni) MakeFile(cd + "\\data\\catalog.ini", catalogIni);
     return exe;
@@ -1650,13 +1658,108 @@ void RunErrorCase(bool makeDataDir, const std::string& message) {
 void CaseErrorNoCatalogIni() { RunErrorCase(true, "File not found."); }
 void CaseErrorNoDataDir() { RunErrorCase(false, "Invalid filename."); }
 
+// ------------------------------------------------------------- planted DLL
+
+// Makes Wine look for uxtheme.dll, for programs of one file name, as Windows
+// looks for a DLL that is not a known one: a native copy first, the exe's
+// own folder before the system's. Wine reads WINEDLLOVERRIDES from its own
+// environment, not from the block a child is started with, so the override
+// goes into Wine's per-program settings in the prefix, for this case only.
+class PlantedDllOverride {
+public:
+    explicit PlantedDllOverride(const std::string& exeName)
+        : key_("Software\\Wine\\AppDefaults\\" + exeName) {
+        HKEY overrides = nullptr;
+        const std::string path = key_ + "\\DllOverrides";
+        const char value[] = "native,builtin";
+        const bool set = RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                                         &overrides, nullptr) == ERROR_SUCCESS &&
+                         RegSetValueExA(overrides, "uxtheme", 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                                        sizeof value) == ERROR_SUCCESS;
+        if (overrides) RegCloseKey(overrides);
+        CheckTrue("fixture: the DLL override for " + exeName + " is set", set);
+    }
+    PlantedDllOverride(const PlantedDllOverride&) = delete;
+    PlantedDllOverride& operator=(const PlantedDllOverride&) = delete;
+    ~PlantedDllOverride() {
+        RegDeleteKeyA(HKEY_CURRENT_USER, (key_ + "\\DllOverrides").c_str());
+        RegDeleteKeyA(HKEY_CURRENT_USER, key_.c_str());
+    }
+
+private:
+    std::string key_;
+};
+
+// Plants the test's uxtheme.dll beside `exe`; gives the path of the marker
+// it leaves when loaded.
+std::string PlantDll(const std::string& exe) {
+    const std::string planted = exe.substr(0, exe.find_last_of('\\') + 1) + "uxtheme.dll";
+    const std::string source = g_options.driverFolder + "planted\\uxtheme.dll";
+    if (!CopyFileA(source.c_str(), planted.c_str(), FALSE))
+        Check(false, "fixture: copy " + source, "copied", Format("error %lu", GetLastError()));
+    DeleteFileA((planted + ".loaded").c_str());
+    return planted + ".loaded";
+}
+
+std::string FileText(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return {};
+    char text[1024] = "";
+    DWORD got = 0;
+    ReadFile(file, text, sizeof text - 1, &got, nullptr);
+    CloseHandle(file);
+    return std::string(text, got);
+}
+
+// A system DLL's name beside the exe: uxtheme is loaded when the first
+// window is made, so the program must have limited the DLL search by then.
+void CasePlantedDllNotLoaded() {
+    // First the trap itself: a program that makes a window without limiting
+    // the search (the driver) loads the planted DLL. Without that, the check
+    // on the program below would prove nothing.
+    {
+        char temp[MAX_PATH] = "";
+        GetTempPathA(sizeof temp, temp);
+        const std::string folder = std::string(temp) + "trovamix-e2e\\" + g_case + "-trap";
+        ForceRemoveTree(folder);
+        MakeFolder(std::string(temp) + "trovamix-e2e");
+        MakeFolder(folder);
+        const std::string probe = folder + "\\probe.exe";
+        char self[MAX_PATH] = "";
+        GetModuleFileNameA(nullptr, self, sizeof self);
+        CopyFileA(self, probe.c_str(), FALSE);
+        const std::string marker = PlantDll(probe);
+        const PlantedDllOverride override("probe.exe");
+        PROCESS_INFORMATION info{};
+        if (Launch(info, probe, "--make-window")) {
+            if (WaitForSingleObject(info.hProcess, 20000) != WAIT_OBJECT_0) {
+                Check(false, "the probe program ends", "within 20 s", "still running");
+                TerminateProcess(info.hProcess, 99);
+            }
+            CloseHandle(info.hProcess);
+            CloseHandle(info.hThread);
+            CheckTrue("the trap works: a program that makes a window loads the uxtheme.dll beside it",
+                      PathExists(marker), "no " + marker);
+        }
+        ForceRemoveTree(folder);
+    }
+    const std::string exe = MakeCd(kCatalogIni);
+    const std::string marker = PlantDll(exe);
+    const PlantedDllOverride override("Uninstall.exe");
+    Program program;
+    if (!Start(program, exe)) return;
+    CheckTrue("the uxtheme.dll beside the program was not loaded by the time its window showed", !PathExists(marker),
+              "it was loaded into " + Quote(FileText(marker)));
+    ExitNormally(program, "Exit");
+}
+
 // ------------------------------------------------------------- resources
 
 std::vector<std::string> ResourceNames(HMODULE module, LPCSTR type) {
     std::vector<std::string> names;
     EnumResourceNamesA(
         module, type,
-        [](HMODULE, LPCSTR, LPSTR name, LONG_PTR param) -> BOOL {
+        [](HMODULE, LPCSTR, LPSTR name, LONG_PTR param) CALLBACK -> BOOL {
             auto* list = reinterpret_cast<std::vector<std::string>*>(param);
             list->push_back(IS_INTRESOURCE(name) ? Format("#%u", static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(name)))
                                                  : std::string(name));
@@ -1670,7 +1773,7 @@ std::vector<unsigned> ResourceLanguages(HMODULE module, LPCSTR type, LPCSTR name
     std::vector<unsigned> languages;
     EnumResourceLanguagesA(
         module, type, name,
-        [](HMODULE, LPCSTR, LPCSTR, WORD language, LONG_PTR param) -> BOOL {
+        [](HMODULE, LPCSTR, LPCSTR, WORD language, LONG_PTR param) CALLBACK -> BOOL {
             reinterpret_cast<std::vector<unsigned>*>(param)->push_back(language);
             return TRUE;
         },
@@ -1745,14 +1848,13 @@ std::vector<std::string> StringTables(const BYTE* block, DWORD size) {
     return tables;
 }
 
-void CaseResources() {
-    const std::string path = g_options.exe32;
+void CheckResources(const std::string& path, WORD expectedMachine, const char* machineName) {
+    Note("resources of " + path);
     HMODULE module = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
     if (!module) {
         Check(false, "load " + path + " as a data file", "loaded", Format("error %lu", GetLastError()));
         return;
     }
-    // PE machine: the shipped exe is the 32-bit one.
     {
         HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
         BYTE header[4096] = {};
@@ -1763,7 +1865,7 @@ void CaseResources() {
         }
         const DWORD peOffset = got >= 0x40 ? *reinterpret_cast<DWORD*>(header + 0x3C) : 0;
         const WORD machine = peOffset + 6 <= got ? *reinterpret_cast<WORD*>(header + peOffset + 4) : 0;
-        CheckHex("the resource file is a 32-bit PE (IMAGE_FILE_MACHINE_I386)", IMAGE_FILE_MACHINE_I386, machine);
+        CheckHex(std::string("the PE machine (") + machineName + ")", expectedMachine, machine);
     }
 
     // Icon group.
@@ -1854,6 +1956,14 @@ void CaseResources() {
     FreeLibrary(module);
 }
 
+// Both exes carry the same resources; the shipped one is the 32-bit one.
+void CaseResources() {
+#ifdef _WIN64
+    CheckResources(g_options.exe, IMAGE_FILE_MACHINE_AMD64, "IMAGE_FILE_MACHINE_AMD64");
+#endif
+    CheckResources(g_options.shipped, IMAGE_FILE_MACHINE_I386, "IMAGE_FILE_MACHINE_I386");
+}
+
 // ----------------------------------------------------------------- table
 
 struct Case {
@@ -1890,11 +2000,12 @@ const Case kCases[] = {
     {"uninstall_cyrillic_user", CaseUninstallCyrillicUser, true},
     {"error_no_catalog_ini", CaseErrorNoCatalogIni, true},
     {"error_no_data_dir", CaseErrorNoDataDir, true},
+    {"planted_dll_not_loaded", CasePlantedDllNotLoaded, true},
     {"resources", CaseResources, false},
 };
 
 int Usage() {
-    std::printf("usage: driver.exe --list | --check-list CASE... | CASE --exe64 PATH --exe32 PATH\n"
+    std::printf("usage: driver.exe --list | --check-list CASE... | CASE --exe PATH --shipped PATH\n"
                 "       driver.exe --catalog-process CAPTION HELD_FILE LINGER_MS\n");
     return 2;
 }
@@ -1923,9 +2034,18 @@ int main() {
         for (const auto& c : kCases) std::printf("%s\n", c.name);
         return 0;
     }
+    if (first == "--make-window") {
+        HWND window = CreateWindowExA(0, "STATIC", "probe", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                      GetModuleHandleA(nullptr), nullptr);
+        DestroyWindow(window);
+        return window ? 0 : 1;
+    }
     if (first == "--check-list") {
         std::vector<std::string> registered(argv.begin() + 2, argv.end()), ours;
         for (const auto& c : kCases) ours.push_back(c.name);
+        // The registration lists cases by prefix, not in the table's order.
+        std::sort(registered.begin(), registered.end());
+        std::sort(ours.begin(), ours.end());
         if (registered == ours) return 0;
         std::printf("FAIL registered cases differ from the driver's\n     expected: %s\n     actual:   %s\n",
                     Join(ours).c_str(), Join(registered).c_str());
@@ -1940,18 +2060,16 @@ int main() {
     }
     for (int i = 2; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
-        if (option == "--exe64") g_options.exe64 = ToWinePath(argv[i + 1]);
-        else if (option == "--exe32") g_options.exe32 = ToWinePath(argv[i + 1]);
+        if (option == "--exe") g_options.exe = ToWinePath(argv[i + 1]);
+        else if (option == "--shipped") g_options.shipped = ToWinePath(argv[i + 1]);
         else return Usage();
     }
     g_case = selected->name;
-    if (selected->needsProgram && !PathExists(g_options.exe64)) {
-        std::printf("FAIL [%s] the program to test is missing: %s\n", g_case.c_str(), g_options.exe64.c_str());
-        return 1;
-    }
-    if (!selected->needsProgram && !PathExists(g_options.exe32)) {
-        std::printf("FAIL [%s] the 32-bit exe is missing: %s\n", g_case.c_str(), g_options.exe32.c_str());
-        return 1;
+    for (const std::string* exe : {&g_options.exe, &g_options.shipped}) {
+        if (!PathExists(*exe)) {
+            std::printf("FAIL [%s] an exe to test is missing: %s\n", g_case.c_str(), Quote(*exe).c_str());
+            return 1;
+        }
     }
     if (selected->needsProgram) {
         const std::string appData = AppDataFolder();

@@ -14,12 +14,18 @@ public:
 };
 
 FakeApplication g_application;
-std::vector<std::unique_ptr<toolkit::Control>> g_store;
-std::vector<toolkit::Control*> g_controls;
-toolkit::Control* g_mainWindow = nullptr;
-std::vector<fake::Message> g_messages;
-std::function<void(toolkit::Control*)> g_runHook;
-int g_busy = 0;
+
+// Everything the toolkit half keeps; Reset replaces it whole.
+struct ToolkitState {
+    std::vector<std::unique_ptr<toolkit::Control>> store;
+    std::vector<toolkit::Control*> controls;
+    toolkit::Control* mainWindow = nullptr;
+    std::vector<fake::Message> messages;
+    std::function<void(toolkit::Control*)> runHook;
+    int busy = 0;  // live WaitCursor objects
+};
+
+ToolkitState t;
 
 // Sizes a fresh control gets before the program sets its own.
 constexpr int kFormWidth = 400, kFormHeight = 300;
@@ -28,13 +34,13 @@ constexpr int kButtonWidth = 64, kButtonHeight = 22;
 constexpr int kEditWidth = 100, kEditHeight = 22;
 
 toolkit::Control* NewControl(toolkit::ControlKind kind, toolkit::Control* parent, const std::string& text) {
-    g_store.push_back(std::make_unique<toolkit::Control>());
-    toolkit::Control* control = g_store.back().get();
+    t.store.push_back(std::make_unique<toolkit::Control>());
+    toolkit::Control* control = t.store.back().get();
     control->kind = kind;
     control->parent = parent;
     control->text = text;
     if (parent) parent->children.push_back(control);
-    g_controls.push_back(control);
+    t.controls.push_back(control);
     return control;
 }
 
@@ -46,7 +52,7 @@ void Destroy(toolkit::Control* control) {
     disposals.swap(control->disposals);
     for (auto& dispose : disposals) dispose();
     for (auto it = control->children.rbegin(); it != control->children.rend(); ++it) Destroy(*it);
-    if (g_mainWindow == control) g_mainWindow = nullptr;
+    if (t.mainWindow == control) t.mainWindow = nullptr;
 }
 
 }  // namespace
@@ -58,14 +64,9 @@ namespace fake {
 namespace detail {
 
 void ResetToolkit() {
-    for (toolkit::Control* control : g_controls)
+    for (toolkit::Control* control : t.controls)
         if (!control->parent) Destroy(control);
-    g_store.clear();
-    g_controls.clear();
-    g_mainWindow = nullptr;
-    g_messages.clear();
-    g_runHook = nullptr;
-    g_busy = 0;
+    t = ToolkitState();
     Application = &g_application;
 }
 
@@ -75,7 +76,7 @@ platform::WindowHandle ApplicationHandle() { return g_application.Handle(); }
 
 void SetApplicationPresent(bool present) { Application = present ? &g_application : nullptr; }
 
-const std::vector<toolkit::Control*>& Controls() { return g_controls; }
+const std::vector<toolkit::Control*>& Controls() { return t.controls; }
 
 bool Click(toolkit::Control* control) {
     detail::Record("click", control->text, static_cast<bool>(control->click));
@@ -85,13 +86,13 @@ bool Click(toolkit::Control* control) {
     return true;
 }
 
-void SetRunHook(std::function<void(toolkit::Control*)> hook) { g_runHook = std::move(hook); }
+void SetRunHook(std::function<void(toolkit::Control*)> hook) { t.runHook = std::move(hook); }
 
 void DestroyWindow(toolkit::Control* window) { Destroy(window); }
 
-const std::vector<Message>& Messages() { return g_messages; }
+const std::vector<Message>& Messages() { return t.messages; }
 
-bool WaitCursorShown() { return g_busy > 0; }
+bool WaitCursorShown() { return t.busy > 0; }
 
 }  // namespace fake
 
@@ -124,8 +125,8 @@ Control* NewEditBox(Control* parent, unsigned options) {
     return edit;
 }
 
-void SetMainWindow(Control* window) { g_mainWindow = window; }
-Control* MainWindow() { return g_mainWindow; }
+void SetMainWindow(Control* window) { t.mainWindow = window; }
+Control* MainWindow() { return t.mainWindow; }
 
 void SetClientSize(Control* window, int width, int height) {
     if (width > 0) {
@@ -175,24 +176,24 @@ void PostCloseRequest(Control* window) {
 }
 
 void ShowMessage(const std::string& text) {
-    const std::string caption = Caption(g_mainWindow);
+    const std::string caption = Caption(t.mainWindow);
     fake::detail::Record("message", caption + "|" + text);
-    g_messages.push_back(fake::Message{caption, text});
+    t.messages.push_back(fake::Message{caption, text});
 }
 
 WaitCursor::WaitCursor() {
-    if (g_busy++ == 0) fake::detail::Record("cursor", "wait");
+    if (t.busy++ == 0) fake::detail::Record("cursor", "wait");
 }
 
 WaitCursor::~WaitCursor() {
-    if (--g_busy == 0) fake::detail::Record("cursor", "normal");
+    if (--t.busy == 0) fake::detail::Record("cursor", "normal");
 }
 
 void Run(Control*& window) {
     fake::detail::Record("run", Caption(window));
     SetMainWindow(window);
     window->flags |= cfShown;
-    if (g_runHook) g_runHook(window);
+    if (t.runHook) t.runHook(window);
     Control* closing = window;
     SetMainWindow(nullptr);
     window = nullptr;

@@ -5,8 +5,8 @@
 // always closed.
 #include "FakePlatform.h"
 #include "FuzzInput.h"
-#include "platform/Exceptions.h"
-#include "platform/Registry.h"
+#include "common/Exceptions.h"
+#include "common/Registry.h"
 #include "platform/win32/Wtf8.h"
 
 #include <cstdio>

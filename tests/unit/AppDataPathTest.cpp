@@ -2,7 +2,7 @@
 #include "AppDataPath.h"
 
 #include "FakeTest.h"
-#include "platform/Exceptions.h"
+#include "common/Exceptions.h"
 
 #include <functional>
 

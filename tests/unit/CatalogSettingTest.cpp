@@ -1,7 +1,7 @@
 // Reading "title" out of data\catalog.ini beside the executable.
 #include "FakeTest.h"
 
-#include "platform/Exceptions.h"
+#include "common/Exceptions.h"
 
 namespace {
 
@@ -31,10 +31,11 @@ struct LineCase {
 class CatalogLine : public CatalogSetting, public ::testing::WithParamInterface<LineCase> {};
 
 TEST_P(CatalogLine, GivesValueOrNoEntry) {
-    const LineCase& c = GetParam();
-    EXPECT_EQ(ReadTitle(c.line + "\r\n"), c.expected) << c.label;
-    fake::Reset();
-    EXPECT_EQ(ReadTitle("[General]\r\n" + c.line), c.expected) << c.label << " (last line, no line end)";
+    EXPECT_EQ(ReadTitle(GetParam().line + "\r\n"), GetParam().expected);
+}
+
+TEST_P(CatalogLine, GivesTheSameAsTheLastLineWithoutALineEnd) {
+    EXPECT_EQ(ReadTitle("[General]\r\n" + GetParam().line), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -247,26 +248,31 @@ INSTANTIATE_TEST_SUITE_P(Codes, CatalogError,
                          ::testing::Combine(::testing::Values(Stage::Open, Stage::Read, Stage::Close),
                                             ::testing::ValuesIn(kErrorCases)));
 
-TEST_F(CatalogSetting, MissingFileOrFolderGiveTheSystemsCodes) {
+struct MissingCase {
+    const char* label;
+    std::string existing;  // the folder that is there
+    unsigned code;
+    std::string message;
+};
+
+class MissingSettings : public CatalogSetting, public ::testing::WithParamInterface<MissingCase> {};
+
+TEST_P(MissingSettings, GiveTheSystemsCode) {
     MainForm form;
     std::string result;
-    fake::MakeFolder("C:\\Program\\data");
+    fake::MakeFolder(GetParam().existing);
     try {
         form.ReadCatalogSetting("title", result);
         FAIL() << "no error raised";
     } catch (const EInOutError& error) {
-        EXPECT_EQ(error.ErrorCode(), 2u);
-        EXPECT_EQ(error.Message(), "File not found");
-    }
-    fake::Reset();
-    fake::MakeFolder("C:\\Program");
-    try {
-        form.ReadCatalogSetting("title", result);
-        FAIL() << "no error raised";
-    } catch (const EInOutError& error) {
-        EXPECT_EQ(error.ErrorCode(), 3u);
-        EXPECT_EQ(error.Message(), "Invalid filename");
+        EXPECT_EQ(error.ErrorCode(), GetParam().code);
+        EXPECT_EQ(error.Message(), GetParam().message);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, MissingSettings,
+                         ::testing::Values(MissingCase{"no file", "C:\\Program\\data", 2, "File not found"},
+                                           MissingCase{"no data folder", "C:\\Program", 3, "Invalid filename"}),
+                         LabelName());
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The two-line text of the last-resort error report.
-#include "platform/Exceptions.h"
+#include "common/Exceptions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The window BuildMainWindow puts together, and where its buttons lead.
 #include "FakeTest.h"
 
-#include "platform/Exceptions.h"
+#include "common/Exceptions.h"
 
 namespace {
 

@@ -235,21 +235,24 @@ TEST_F(RemoveFolderTree, LinksInsideAreRemovedNotFollowed) {
 
 // The fault this guards against: asked with its trailing separator, a link
 // answers for the folder it points to, and the walk emptied the target.
-TEST_F(RemoveFolderTree, AGivenFolderThatIsALinkLosesOnlyTheLinkWithOrWithoutSeparator) {
-    for (const std::string& given : {kBase, kBase + "\\"}) {
-        SCOPED_TRACE(given);
-        fake::Reset();
-        fake::MakeFile(kOutside + "\\precious.txt", "keep me");
-        fake::MakeFile(kOutside + "\\sub\\more.txt");
-        fake::MakeFolderLink(kBase, kOutside);
-        const auto outside = fake::Tree(kOutside);
-        Remove(given);
-        EXPECT_EQ(fake::Tree(kOutside), outside);
-        EXPECT_THAT(fake::Log("search-open"), IsEmpty());
-        EXPECT_THAT(fake::Log("is-link"), ElementsAre(kBase));
-        EXPECT_THAT(fake::Log("rmdir"), ElementsAre(kBase));
-        EXPECT_FALSE(fake::Exists(kBase));
-    }
+class GivenFolderIsALink : public RemoveFolderTree, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(GivenFolderIsALink, LosesOnlyTheLink) {
+    fake::MakeFile(kOutside + "\\precious.txt", "keep me");
+    fake::MakeFile(kOutside + "\\sub\\more.txt");
+    fake::MakeFolderLink(kBase, kOutside);
+    const auto outside = fake::Tree(kOutside);
+    Remove(kBase + GetParam());
+    EXPECT_EQ(fake::Tree(kOutside), outside);
+    EXPECT_THAT(fake::Log("search-open"), IsEmpty());
+    EXPECT_THAT(fake::Log("is-link"), ElementsAre(kBase));
+    EXPECT_THAT(fake::Log("rmdir"), ElementsAre(kBase));
+    EXPECT_FALSE(fake::Exists(kBase));
 }
+
+INSTANTIATE_TEST_SUITE_P(Given, GivenFolderIsALink, ::testing::Values("", "\\"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(*info.param ? "WithSeparator" : "WithoutSeparator");
+                         });
 
 }  // namespace

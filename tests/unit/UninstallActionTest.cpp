@@ -1,7 +1,7 @@
 // What a click on "Uninstall" does, seen through the fake machine.
 #include "FakeTest.h"
 
-#include "platform/Exceptions.h"
+#include "common/Exceptions.h"
 
 #include <functional>
 

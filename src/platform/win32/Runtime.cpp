@@ -2,7 +2,7 @@
 // handler.
 #include "platform/win32/Runtime.h"
 
-#include "platform/Exceptions.h"
+#include "common/Exceptions.h"
 #include "platform/Toolkit.h"
 
 #include <windows.h>
@@ -128,6 +128,17 @@ LONG WINAPI OnUnhandled(EXCEPTION_POINTERS* pointers) {
     ShowReportAndEnd(className, message, record.ExceptionAddress);
 }
 
+// A DLL planted beside the exe on the CD, or in the current folder, must
+// never load in place of the system's own. Windows older than 8 (without
+// the update that added it) has no SetDefaultDllDirectories.
+void LoadDllsFromSystemOnly() {
+    using SetDefaultDllDirectoriesFunction = BOOL(WINAPI*)(DWORD);
+    const auto setDefaultDllDirectories = reinterpret_cast<SetDefaultDllDirectoriesFunction>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")));
+    if (setDefaultDllDirectories) setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    SetDllDirectoryW(L"");
+}
+
 }  // namespace
 
 namespace runtime {
@@ -164,6 +175,8 @@ void EndProgram(int code) {
 }  // namespace runtime
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    // Before anything below can make a window, which loads DLLs by name.
+    LoadDllsFromSystemOnly();
     g_previousFilter = SetUnhandledExceptionFilter(OnUnhandled);
     g_faultHandler = AddVectoredExceptionHandler(1, OnFault);
     int code = 0;

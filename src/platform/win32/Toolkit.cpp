@@ -8,14 +8,37 @@
 
 #include <windows.h>
 
+#include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace toolkit {
 
+namespace {
+
+struct FontDeleter {
+    void operator()(HFONT font) const { DeleteObject(font); }
+};
+using FontHandle = std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>;
+
+}  // namespace
+
+// A window or control and everything it owns: its font, its system window
+// and its children, freed in that order of need (children, last created
+// first, before their parent; the font after the window that uses it).
 struct Control {
+    Control() = default;
+    Control(const Control&) = delete;
+    Control& operator=(const Control&) = delete;
+    ~Control() {
+        while (!children.empty()) children.pop_back();
+        if (handle) DestroyWindow(handle);
+    }
+
+    FontHandle font;
     HWND handle = nullptr;
     Control* parent = nullptr;
-    std::vector<Control*> children;  // in creation order
+    std::vector<std::unique_ptr<Control>> children;  // in creation order
 
     // The record a child is created from.
     const char* className = nullptr;
@@ -23,7 +46,6 @@ struct Control {
     DWORD style = 0;
     DWORD exStyle = 0;
     int left = 0, top = 0, width = 0, height = 0;
-    HFONT font = nullptr;
 
     ClickEvent click;
     bool transparent = false;
@@ -110,17 +132,11 @@ LRESULT CALLBACK ControlProc(HWND handle, UINT message, WPARAM wParam, LPARAM lP
     RUNTIME_GUARD_END
 }
 
+// Top-level windows are owned by the toolkit until this.
 void DestroyObject(Control* window) {
     ShowWindow(window->handle, SW_HIDE);
     for (const auto& dispose : window->disposals) dispose();
     window->disposals.clear();
-    for (auto child = window->children.rbegin(); child != window->children.rend(); ++child) {
-        if ((*child)->handle) DestroyWindow((*child)->handle);
-        if ((*child)->font) DeleteObject((*child)->font);
-        delete *child;
-    }
-    window->children.clear();
-    DestroyWindow(window->handle);
     delete window;
 }
 
@@ -211,14 +227,14 @@ void RegisterFormClass() {
 }
 
 Control* NewChild(Control* parent, const char* className, DWORD style, DWORD exStyle, int width, int height) {
-    auto* control = new Control();
+    parent->children.push_back(std::make_unique<Control>());
+    Control* control = parent->children.back().get();
     control->parent = parent;
     control->className = className;
     control->style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | style;
     control->exStyle = exStyle;
     control->width = width;
     control->height = height;
-    parent->children.push_back(control);
     return control;
 }
 
@@ -230,12 +246,14 @@ void CreateChild(Control* control) {
     SetWindowLongPtrA(control->handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control));
     control->systemProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(control->handle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ControlProc)));
-    if (control->font) SendMessageA(control->handle, WM_SETFONT, reinterpret_cast<WPARAM>(control->font), FALSE);
+    if (control->font)
+        SendMessageA(control->handle, WM_SETFONT, reinterpret_cast<WPARAM>(control->font.get()), FALSE);
     ShowFocusCues(control->handle);
 }
 
 void BringUp(Control* window) {
-    for (Control* child : window->children) {
+    for (const auto& owned : window->children) {
+        Control* child = owned.get();
         if (!child->handle) CreateChild(child);
         if (!window->lastFocused && (child->style & WS_TABSTOP)) window->lastFocused = child;
     }
@@ -332,8 +350,7 @@ void SetFont(Control* control, const Font& font) {
     font.face.copy(logFont.lfFaceName, LF_FACESIZE - 1);
     HFONT handle = CreateFontIndirectA(&logFont);
     if (control->handle) SendMessageA(control->handle, WM_SETFONT, reinterpret_cast<WPARAM>(handle), TRUE);
-    if (control->font) DeleteObject(control->font);
-    control->font = handle;
+    control->font.reset(handle);
 }
 
 void SetText(Control* control, const std::string& text) {

@@ -1,6 +1,6 @@
-#include "platform/Registry.h"
+#include "common/Registry.h"
 
-#include "platform/Exceptions.h"
+#include "common/Exceptions.h"
 
 #include <vector>
 

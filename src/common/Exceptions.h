@@ -1,4 +1,5 @@
-// The run-time's error family: a class name and a message, plus where it was raised.
+// The run-time's error family: a class name and a message, plus where it was
+// raised. Portable, like everything in common/.
 #pragma once
 
 #include <exception>

@@ -1,4 +1,4 @@
-#include "platform/Exceptions.h"
+#include "common/Exceptions.h"
 
 #include <utility>
 

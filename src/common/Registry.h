@@ -1,5 +1,6 @@
 // A registry object for reading one key at a time; its key is closed when it
-// is released, also when a read raises.
+// is released, also when a read raises. Portable: it reaches the system only
+// through platform/Platform.h, so the tests run it over the fake.
 #pragma once
 
 #include "platform/Platform.h"

@@ -1,0 +1,187 @@
+#!/usr/bin/env bash
+# The Wine environment that the demo (./run), the benchmark (bench/run) and
+# the end-to-end tests run Windows programs in: a virtual display, a fresh
+# prefix with its own persistent wineserver, windows that draw their frames.
+#
+#   wine-env.sh setup   WORKDIR [--user NAME] [--display DISPLAY]
+#       Starts Xvfb on a free display (or uses DISPLAY) and makes a fresh
+#       prefix in WORKDIR/prefix. Wine names the prefix's Windows user after
+#       NAME (default: $USER); every later call through this script uses the
+#       same name, as Wine needs.
+#   wine-env.sh env     WORKDIR
+#       Prints the environment of that prefix as export lines, for eval.
+#   wine-env.sh run     WORKDIR [--wine32] PROGRAM ARGS...
+#       Runs a Windows program there with a time limit (WINE_ENV_TIMEOUT
+#       seconds, 150 by default), under the 32-bit loader with --wine32.
+#       Exits with the program's code, or 77 when this kernel refuses 32-bit
+#       programs.
+#   wine-env.sh check32
+#       Exits 0 when this kernel runs 32-bit programs, 77 (saying why) when not.
+#   wine-env.sh cleanup WORKDIR
+#       Stops that prefix's wineserver and the Xvfb that setup started.
+#
+# Background processes (Xvfb, wineserver, Wine's services) never keep the
+# caller's stdout/stderr, so a caller reading them through a pipe (ctest) is
+# not held up. Missing tools are a failure, never a skip.
+set -u
+
+WINE64=/usr/lib/wine/wine64
+WINE32=/usr/lib/wine/wine
+WINESERVER=/usr/lib/wine/wineserver
+SKIP=77
+
+die() {
+    echo "wine-env: $*" >&2
+    exit 1
+}
+
+need_tools() {
+    local tool
+    for tool in "$WINE64" "$WINESERVER"; do
+        [ -x "$tool" ] || die "$tool not found (tools/install-deps.sh installs it)"
+    done
+}
+
+# A kernel built without 32-bit support refuses every i386 program with
+# "Exec format error"; the 32-bit Wine loader is one.
+check32() {
+    [ -x "$WINE32" ] || die "$WINE32 not found (tools/install-deps.sh installs wine32:i386)"
+    local out
+    out=$(bash -c 'exec "$0" --version' "$WINE32" 2>&1) && return 0
+    if grep -q 'Exec format error' <<<"$out"; then
+        echo "SKIP: this machine's kernel refuses 32-bit programs ($WINE32: Exec format error)"
+        return $SKIP
+    fi
+    die "$WINE32 --version failed: $out"
+}
+
+[ $# -ge 1 ] || die "usage: $0 setup|env|run|check32|cleanup WORKDIR ..."
+action=$1
+shift
+if [ "$action" = check32 ]; then
+    check32
+    exit $?
+fi
+[ $# -ge 1 ] || die "$action: no WORKDIR given"
+work=$(mkdir -p "$1" && cd "$1" && pwd) || die "cannot make $1"
+shift
+prefix=$work/prefix
+
+# The prefix's environment, as recorded by setup.
+load_env() {
+    [ -f "$work/display" ] && [ -f "$work/user" ] && { [ "$action" = setup ] || [ -f "$work/ready" ]; } ||
+        die "no Wine environment in $work (its setup failed or did not run)"
+    export WINEPREFIX=$prefix WINEDEBUG=-all
+    # No Mono or Gecko installer dialogs.
+    export WINEDLLOVERRIDES="mscoree=;mshtml="
+    DISPLAY=$(cat "$work/display")
+    USER=$(cat "$work/user")
+    export DISPLAY USER
+}
+
+stop_all() {
+    if [ -d "$prefix" ]; then
+        # Only this prefix's wineserver.
+        WINEPREFIX=$prefix timeout 30 "$WINESERVER" -k </dev/null >/dev/null 2>&1
+        WINEPREFIX=$prefix timeout 30 "$WINESERVER" -w </dev/null >/dev/null 2>&1
+    fi
+    if [ -f "$work/xvfb.pid" ]; then
+        local pid i=0
+        pid=$(cat "$work/xvfb.pid")
+        # Only the Xvfb that setup started, by its recorded id.
+        if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && grep -q Xvfb "/proc/$pid/cmdline" 2>/dev/null; then
+            kill "$pid" 2>/dev/null
+            while kill -0 "$pid" 2>/dev/null && [ $i -lt 50 ]; do
+                sleep 0.1
+                i=$((i + 1))
+            done
+            kill -9 "$pid" 2>/dev/null
+        fi
+        rm -f "$work/xvfb.pid"
+    fi
+    rm -f "$work/display" "$work/ready"
+}
+
+start_xvfb() {  # log
+    command -v Xvfb >/dev/null 2>&1 || die "Xvfb not found (tools/install-deps.sh installs xvfb)"
+    local i=0
+    rm -f "$work/display.tmp"
+    # Xvfb writes the number of the free display it took once it is ready.
+    setsid Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
+        3>"$work/display.tmp" </dev/null >>"$1" 2>&1 &
+    echo $! >"$work/xvfb.pid"
+    while [ ! -s "$work/display.tmp" ] && [ $i -lt 100 ]; do
+        sleep 0.1
+        i=$((i + 1))
+    done
+    [ -s "$work/display.tmp" ] || { cat "$1" >&2; stop_all; die "Xvfb did not start"; }
+    echo ":$(tr -d '\n' <"$work/display.tmp")" >"$work/display"
+    rm -f "$work/display.tmp"
+}
+
+case "$action" in
+setup)
+    user=${USER:-$(id -un)}
+    display=
+    while [ $# -gt 0 ]; do
+        case $1 in
+        --user) user=$2; shift 2 ;;
+        --display) display=$2; shift 2 ;;
+        *) die "setup: unknown option $1" ;;
+        esac
+    done
+    need_tools
+    stop_all
+    rm -rf "$prefix"
+    log=$work/setup.log
+    : >"$log"
+    printf '%s\n' "$user" >"$work/user"
+    if [ -n "$display" ]; then echo "$display" >"$work/display"; else start_xvfb "$log"; fi
+    load_env
+    # A failed setup leaves nothing running.
+    trap '[ -f "$work/ready" ] || stop_all' EXIT
+    timeout 180 "$WINE64" wineboot -i </dev/null >>"$log" 2>&1 || { cat "$log" >&2; die "wineboot -i failed"; }
+    # With no window manager, Wine draws captions and frames only when told to.
+    timeout 60 "$WINE64" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f </dev/null >>"$log" 2>&1 ||
+        { cat "$log" >&2; die "reg add failed"; }
+    [ -d "$prefix/drive_c/users/$user" ] || die "the prefix has no profile folder for the user $user"
+    setsid "$WINESERVER" -p </dev/null >>"$log" 2>&1
+    : >"$work/ready"
+    echo "wine-env: prefix $prefix (Windows user $user) ready on display $DISPLAY"
+    ;;
+env)
+    load_env
+    for name in WINEPREFIX WINEDEBUG WINEDLLOVERRIDES DISPLAY USER; do
+        printf 'export %s=%q\n' "$name" "${!name}"
+    done
+    printf 'export WINE64=%q WINE32=%q\n' "$WINE64" "$WINE32"
+    ;;
+run)
+    wine=$WINE64
+    if [ "${1:-}" = --wine32 ]; then
+        shift
+        check32 || exit $?
+        wine=$WINE32
+    fi
+    need_tools
+    [ $# -ge 1 ] || die "run: no program given"
+    [ -f "$1" ] || die "program not found: $1"
+    load_env
+    out=$(mktemp "$work/run.XXXXXX") || die "mktemp failed"
+    # Wine may start helpers that outlive the program: they get the file,
+    # never our pipes.
+    timeout -k 5 "${WINE_ENV_TIMEOUT:-150}" "$wine" "$@" </dev/null >"$out" 2>&1
+    rc=$?
+    tr -d '\r' <"$out"
+    rm -f "$out"
+    [ $rc -eq 124 ] && echo "wine-env: timed out" >&2
+    exit $rc
+    ;;
+cleanup)
+    stop_all
+    echo "wine-env: stopped"
+    ;;
+*)
+    die "unknown action $action"
+    ;;
+esac
