@@ -1695,21 +1695,12 @@ private:
 std::string PlantDll(const std::string& exe) {
     const std::string planted = exe.substr(0, exe.find_last_of('\\') + 1) + "uxtheme.dll";
     const std::string source = g_options.driverFolder + "planted\\uxtheme.dll";
-    if (!CopyFileA(source.c_str(), planted.c_str(), FALSE))
+    if (!CopyFileW(FilePath(source).c_str(), FilePath(planted).c_str(), FALSE))
         Check(false, "fixture: copy " + source, "copied", Format("error %lu", GetLastError()));
-    DeleteFileA((planted + ".loaded").c_str());
+    DeleteFileW(FilePath(planted + ".loaded").c_str());
     return planted + ".loaded";
 }
 
-std::string FileText(const std::string& path) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return {};
-    char text[1024] = "";
-    DWORD got = 0;
-    ReadFile(file, text, sizeof text - 1, &got, nullptr);
-    CloseHandle(file);
-    return std::string(text, got);
-}
 
 // A system DLL's name beside the exe: uxtheme is loaded when the first
 // window is made, so the program must have limited the DLL search by then.
@@ -1718,16 +1709,11 @@ void CasePlantedDllNotLoaded() {
     // the search (the driver) loads the planted DLL. Without that, the check
     // on the program below would prove nothing.
     {
-        char temp[MAX_PATH] = "";
-        GetTempPathA(sizeof temp, temp);
-        const std::string folder = std::string(temp) + "trovamix-e2e\\" + g_case + "-trap";
+        const std::string folder = CaseFolder() + "\\trap";
         ForceRemoveTree(folder);
-        MakeFolder(std::string(temp) + "trovamix-e2e");
         MakeFolder(folder);
         const std::string probe = folder + "\\probe.exe";
-        char self[MAX_PATH] = "";
-        GetModuleFileNameA(nullptr, self, sizeof self);
-        CopyFileA(self, probe.c_str(), FALSE);
+        CopyFileW(FilePath(g_options.self).c_str(), FilePath(probe).c_str(), FALSE);
         const std::string marker = PlantDll(probe);
         const PlantedDllOverride override("probe.exe");
         PROCESS_INFORMATION info{};
@@ -1749,7 +1735,7 @@ void CasePlantedDllNotLoaded() {
     Program program;
     if (!Start(program, exe)) return;
     CheckTrue("the uxtheme.dll beside the program was not loaded by the time its window showed", !PathExists(marker),
-              "it was loaded into " + Quote(FileText(marker)));
+              "it was loaded into " + Quote(ReadBytes(marker)));
     ExitNormally(program, "Exit");
 }
 
