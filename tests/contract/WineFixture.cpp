@@ -154,8 +154,10 @@ public:
             const LONG result = RegDeleteKeyW(HKEY_CURRENT_USER, registryKey_.c_str());
             if (result != ERROR_SUCCESS) ADD_FAILURE() << "cannot delete the row's registry key: " << result;
         }
-        for (const SavedValue& saved : saved_)
-            if (!Restore(saved)) ADD_FAILURE() << "cannot put back " << Narrow(saved.key) << "\\" << Narrow(saved.name);
+        // Latest first, so that the earliest state is the one left.
+        for (auto saved = saved_.rbegin(); saved != saved_.rend(); ++saved)
+            if (!Restore(*saved))
+                ADD_FAILURE() << "cannot put back " << Narrow(saved->key) << "\\" << Narrow(saved->name);
     }
 
     WineFixture(const WineFixture&) = delete;
@@ -237,8 +239,7 @@ public:
         saved_.push_back(Save(kShellFolders, L"AppData"));
         const std::wstring missing = std::wstring(1, letter) + L":\\Trovamix contract";
         HKEY key = nullptr;
-        LONG result =
-            RegOpenKeyExW(HKEY_CURRENT_USER, kUserShellFolders, 0, KEY_SET_VALUE, &key);
+        LONG result = RegOpenKeyExW(HKEY_CURRENT_USER, kUserShellFolders, 0, KEY_SET_VALUE, &key);
         if (result != ERROR_SUCCESS) Fail("cannot open User Shell Folders", result);
         result = RegSetValueExW(key, L"AppData", 0, REG_SZ, reinterpret_cast<const BYTE*>(missing.c_str()),
                                 static_cast<DWORD>((missing.size() + 1) * sizeof(wchar_t)));
