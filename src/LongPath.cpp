@@ -1,35 +1,15 @@
 #include "LongPath.h"
 
-#include <vector>
 
 namespace {
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
-
-// Splits at separators; runs of them give no empty parts.
-std::vector<std::string> Parts(const std::string& text, bool slashSeparates) {
-    std::vector<std::string> parts;
-    std::string part;
-    for (char c : text) {
-        if (c == '\\' || (slashSeparates && c == '/')) {
-            if (!part.empty()) parts.push_back(part);
-            part.clear();
-        } else {
-            part.push_back(c);
-        }
-    }
-    if (!part.empty()) parts.push_back(part);
-    return parts;
-}
-
-bool ValidName(const std::string& part) {
-    if (part.empty() || part.back() == ' ' || part.back() == '.') return false;
-    for (char c : part) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20) return false;
+bool ValidName(const char* part, std::size_t size) {
+    if (size == 0 || part[size - 1] == ' ' || part[size - 1] == '.') return false;
+    for (std::size_t i = 0; i < size; ++i) {
+        const char c = part[i];
+        if (static_cast<unsigned char>(c) < 0x20) return false;
         switch (c) {
         case '<': case '>': case ':': case '"': case '/': case '\\': case '|': case '?': case '*': return false;
         default: break;
@@ -38,72 +18,58 @@ bool ValidName(const std::string& part) {
     return true;
 }
 
-// Resolves "." and ".." (usual form only) and checks every part.
-bool Normalise(const std::vector<std::string>& parts, bool literal, std::vector<std::string>& out) {
-    for (const std::string& part : parts) {
-        if (part == "." || part == "..") {
-            if (literal) return false;
-            if (part == "..") {
-                if (out.empty()) return false;
-                out.pop_back();
-            }
-            continue;
-        }
-        if (!ValidName(part)) return false;
-        out.push_back(part);
-    }
-    return true;
-}
-
 }  // namespace
 
 bool ToLongPath(const std::string& path, std::string& longPath) {
-    std::string rest;
-    bool literal = false;
+    auto separator = [](char c) { return c == '\\' || c == '/'; };
+    auto drive = [&path](std::size_t at, bool slashToo) {
+        return path.size() > at + 2 && IsLetter(path[at]) && path[at + 1] == ':' &&
+               (path[at + 2] == '\\' || (slashToo && path[at + 2] == '/'));
+    };
+    // Already long: nothing in it may be reinterpreted.
+    const bool literal = path.compare(0, 4, "\\\\?\\") == 0;
     bool unc = false;
-    std::string drive;
-    if (StartsWith(path, "\\\\?\\")) {
-        // Already long: nothing in it may be reinterpreted.
-        literal = true;
-        rest = path.substr(4);
-        if (StartsWith(rest, "UNC\\")) {
-            unc = true;
-            rest = rest.substr(4);
-        } else if (rest.size() >= 3 && IsLetter(rest[0]) && rest[1] == ':' && rest[2] == '\\') {
-            drive = rest.substr(0, 2);
-            rest = rest.substr(3);
-        } else {
-            return false;
-        }
-        if (rest.find("\\\\") != std::string::npos || rest.find('/') != std::string::npos) return false;
-    } else if (path.size() >= 3 && IsLetter(path[0]) && path[1] == ':' && IsSeparator(path[2])) {
-        drive = path.substr(0, 2);
-        rest = path.substr(3);
-    } else if (path.size() >= 3 && IsSeparator(path[0]) && IsSeparator(path[1]) && !IsSeparator(path[2])) {
+    std::string out;
+    std::size_t at = 0;  // the separator before the first part
+    if (literal && path.compare(4, 4, "UNC\\") == 0) {
+        unc = true, out = "\\\\?\\UNC", at = 7;
+    } else if (literal && drive(4, false)) {
+        out = path.substr(0, 6), at = 6;
+    } else if (!literal && drive(0, true)) {
+        out = "\\\\?\\" + path.substr(0, 2), at = 2;
+    } else if (!literal && path.size() > 2 && separator(path[0]) && separator(path[1]) && !separator(path[2])) {
         // "\\.\" and "\\?\" name devices, not folders.
-        if (path.size() >= 4 && (path[2] == '.' || path[2] == '?') && IsSeparator(path[3])) return false;
-        unc = true;
-        rest = path.substr(2);
+        if (path.size() > 3 && (path[2] == '.' || path[2] == '?') && separator(path[3])) return false;
+        unc = true, out = "\\\\?\\UNC", at = 1;
     } else {
         return false;
     }
-
-    std::vector<std::string> parts = Parts(rest, !literal);
-    std::string root;
-    if (unc) {
-        // Server and share are the root: ".." may not climb over them.
-        if (parts.size() < 2 || !ValidName(parts[0]) || !ValidName(parts[1])) return false;
-        root = "\\\\?\\UNC\\" + parts[0] + "\\" + parts[1];
-        parts.erase(parts.begin(), parts.begin() + 2);
-    } else {
-        root = "\\\\?\\" + std::string(1, drive[0]) + ":";
+    // A share's server and name are its root: ".." may not climb over them.
+    const std::size_t rootParts = unc ? 2 : 0;
+    std::size_t parts = 0;
+    while (at < path.size()) {
+        const std::size_t start = at + 1;
+        std::size_t end = start;
+        while (end < path.size() && !(path[end] == '\\' || (!literal && path[end] == '/'))) ++end;
+        const char* part = path.data() + start;
+        const std::size_t size = end - start;
+        at = end;
+        const bool dot = size == 1 && part[0] == '.';
+        const bool dots = size == 2 && part[0] == '.' && part[1] == '.';
+        if (size == 0) {
+            if (literal && end < path.size()) return false;  // a doubled separator
+        } else if (dot || dots) {
+            if (literal || (dots && parts <= rootParts)) return false;
+            if (dots) out.resize(out.rfind('\\')), --parts;
+        } else {
+            if (!ValidName(part, size)) return false;
+            out.append(1, '\\').append(part, size);
+            ++parts;
+        }
     }
-    std::vector<std::string> normal;
-    if (!Normalise(parts, literal, normal)) return false;
-
-    longPath = root;
-    for (const std::string& part : normal) longPath += "\\" + part;
-    if (!unc && normal.empty()) longPath += "\\";
+    if (parts < rootParts) return false;
+    if (!unc && parts == 0) out += '\\';
+    longPath = out;
     return true;
 }
 

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwctype>
+#include <locale.h>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -18,12 +20,7 @@ namespace {
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-std::string LowerText(const std::string& text) {
-    std::string out(text);
-    for (char& c : out) c = Lower(c);
-    return out;
-}
-
+// ASCII letters only: window classes and captions are ANSI bytes.
 bool SameText(const char* a, std::size_t aSize, const std::string& b) {
     if (aSize != b.size()) return false;
     for (std::size_t i = 0; i < aSize; ++i)
@@ -32,6 +29,42 @@ bool SameText(const char* a, std::size_t aSize, const std::string& b) {
 }
 
 bool SameText(const std::string& a, const std::string& b) { return SameText(a.data(), a.size(), b); }
+
+// Letter case of file and registry names, as the system's upcase table has
+// it: each UTF-16 unit but a surrogate maps to its simple upper case, so
+// "Дмитрий" and "дМИТРИЙ" name the same file.
+char16_t UpperUnit(char16_t unit) {
+    if (unit < 0x80) return (unit >= 'a' && unit <= 'z') ? static_cast<char16_t>(unit - 'a' + 'A') : unit;
+    if (unit >= 0xD800 && unit <= 0xDFFF) return unit;
+    static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+    if (!unicode) throw std::runtime_error("fake: no C.UTF-8 locale for letter case");
+    const wint_t upper = towupper_l(static_cast<wint_t>(unit), unicode);
+    return upper <= 0xFFFF ? static_cast<char16_t>(upper) : unit;
+}
+
+std::u16string Folded(const char* text, std::size_t size) {
+    std::u16string units = wtf8::ToWide<std::u16string>(std::string(text, size));
+    for (char16_t& unit : units) unit = UpperUnit(unit);
+    return units;
+}
+
+std::u16string Folded(const std::string& text) { return Folded(text.data(), text.size()); }
+
+bool IsAscii(const char* text, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i)
+        if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+    return true;
+}
+
+bool SameName(const char* a, std::size_t aSize, const std::string& b) {
+    if (IsAscii(a, aSize) && IsAscii(b.data(), b.size())) return SameText(a, aSize, b);
+    return Folded(a, aSize) == Folded(b);
+}
+
+bool SameName(const std::string& a, const std::string& b) { return SameName(a.data(), a.size(), b); }
+
+// One spelling for every letter case of a name, for map keys.
+std::string NameKey(const std::string& name) { return wtf8::FromWide(Folded(name)); }
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -58,7 +91,7 @@ struct Node {
 
     Node* Child(const char* childName, std::size_t size) const {
         for (const auto& child : children)
-            if (SameText(childName, size, child->name)) return child.get();
+            if (SameName(childName, size, child->name)) return child.get();
         return nullptr;
     }
 };
@@ -191,11 +224,12 @@ struct Lookup {
     Node* node = nullptr;
     bool parentExists = false;  // tells a missing file (2) from a missing folder (3)
     unsigned error = 0;         // why nothing was found: 123 for an invalid name
+    bool fileAsFolder = false;  // a file named with a trailing separator
 };
 
 Node* Root(const std::string& name, bool create) {
     for (const auto& root : g.roots)
-        if (SameText(root->name, name)) return root.get();
+        if (SameName(root->name, name)) return root.get();
     if (!create) return nullptr;
     auto root = std::make_unique<Node>();
     root->name = name;
@@ -256,7 +290,7 @@ Anchor Anchored(const std::string& path) {
         if (path.size() == 2 || !IsSeparator(path[2])) {
             // Relative to the drive's current folder.
             const Anchor current = Anchored(g.currentFolder);
-            if (current.ok && SameText(current.root, anchor.root))
+            if (current.ok && SameName(current.root, anchor.root))
                 anchor.text = g.currentFolder + "\\" + path.substr(2);
             else
                 anchor.text = anchor.root + "\\" + path.substr(2);
@@ -333,8 +367,9 @@ Lookup Find(const std::string& path, bool followLastLink, int depth) {
         node = FollowLink(node, depth);
         if (!node) return Lookup{};
     }
-    // "a.txt\" names no file.
-    if (trailing && !node->IsDir()) return Lookup{};
+    // "a.txt\" names no file: opening it is an invalid name, while asking
+    // about it finds nothing.
+    if (trailing && !node->IsDir()) return Lookup{nullptr, false, 0, true};
     result.node = node;
     result.parentExists = true;
     return result;
@@ -394,22 +429,23 @@ Node* Existing(const std::string& path) {
 
 // ---- Searches -------------------------------------------------------------
 
-bool WildcardMatch(const char* pattern, const char* name) {
+// Over folded UTF-16 units: '?' stands for one unit, as the system's does.
+bool WildcardMatch(const char16_t* pattern, const char16_t* name) {
     if (*pattern == 0) return *name == 0;
-    if (*pattern == '*') {
-        for (const char* rest = name;; ++rest) {
+    if (*pattern == u'*') {
+        for (const char16_t* rest = name;; ++rest) {
             if (WildcardMatch(pattern + 1, rest)) return true;
             if (*rest == 0) return false;
         }
     }
     if (*name == 0) return false;
-    if (*pattern == '?' || Lower(*pattern) == Lower(*name)) return WildcardMatch(pattern + 1, name + 1);
+    if (*pattern == u'?' || *pattern == *name) return WildcardMatch(pattern + 1, name + 1);
     return false;
 }
 
 bool NameMatches(const std::string& wildcard, const std::string& name) {
     if (wildcard == "*.*" || wildcard == "*") return true;
-    return WildcardMatch(wildcard.c_str(), name.c_str());
+    return WildcardMatch(Folded(wildcard).c_str(), Folded(name).c_str());
 }
 
 bool FolderSearched(const Node* folder) {
@@ -429,14 +465,14 @@ bool FileIsOpen(const Node* node) {
 std::string OpenErrorKey(const std::string& path) {
     if (path.empty()) return {};
     const Anchor anchor = Anchored(path);
-    if (!anchor.ok) return LowerText(path);
+    if (!anchor.ok) return NameKey(path);
     std::vector<std::string> parts;
     std::size_t at = anchor.from;
     for (;;) {
         while (at < anchor.text.size() && IsSeparator(anchor.text[at])) ++at;
         if (at >= anchor.text.size()) break;
         const std::size_t end = SkipPart(anchor.text, at, anchor.literal);
-        const std::string part = LowerText(anchor.text.substr(at, end - at));
+        const std::string part = NameKey(anchor.text.substr(at, end - at));
         at = end;
         if (part == "..") {
             if (!parts.empty()) parts.pop_back();
@@ -444,7 +480,7 @@ std::string OpenErrorKey(const std::string& path) {
             parts.push_back(part);
         }
     }
-    std::string key = LowerText(anchor.root);
+    std::string key = NameKey(anchor.root);
     for (const std::string& part : parts) key += "\\" + part;
     return key;
 }
@@ -452,13 +488,13 @@ std::string OpenErrorKey(const std::string& path) {
 // ---- Registry -------------------------------------------------------------
 
 KeyId IdOf(platform::RootKey root, const std::string& path) {
-    return KeyId(root == platform::RootKey::CurrentUser ? 0 : 1, LowerText(path));
+    return KeyId(root == platform::RootKey::CurrentUser ? 0 : 1, NameKey(path));
 }
 
 std::string RootName(platform::RootKey root) { return root == platform::RootKey::CurrentUser ? "HKCU" : "HKLM"; }
 
 Value& ValueAt(platform::RootKey root, const std::string& path, const std::string& name) {
-    return g.keys[IdOf(root, path)].values[LowerText(name)];
+    return g.keys[IdOf(root, path)].values[NameKey(name)];
 }
 
 // ---- Windows --------------------------------------------------------------
@@ -734,6 +770,7 @@ unsigned ReadOnlyFile::Open(const std::string& path) {
         if (injected != g.openErrors.end()) return fail(injected->second);
     }
     const Lookup found = Find(path, true);
+    if (found.fileAsFolder) return fail(kErrorInvalidName);
     if (found.error) return fail(found.error);
     if (!found.node) return fail(found.parentExists ? 2 : 3);
     if (found.node->IsDir() || found.node->denied) return fail(5);  // ERROR_ACCESS_DENIED
@@ -872,8 +909,11 @@ bool RemoveEmptyFolder(const std::string& path) {
 }
 
 bool FolderExists(const std::string& path) {
-    const Node* node = Find(path, false).node;
-    const bool exists = node && (node->IsDir() || node->IsLink());
+    const Lookup found = Find(path, false);
+    const Node* node = found.node;
+    // Only "not found" answers say for sure that nothing is there; an
+    // invalid name does not.
+    const bool exists = node ? node->IsDir() || node->IsLink() : found.error == kErrorInvalidName;
     Record("folder-exists", path, exists);
     return exists;
 }
@@ -905,7 +945,7 @@ bool QueryRegistryValue(RegistryKey key, const std::string& name, std::uint32_t&
     };
     if (open == g.openKeys.end()) return fail();
     Key& stored = g.keys[open->second];
-    auto it = stored.values.find(LowerText(name));
+    auto it = stored.values.find(NameKey(name));
     if (it == stored.values.end()) return fail();
     if (data) {
         Value& value = it->second;
@@ -955,8 +995,9 @@ void CloseRegistryKey(RegistryKey key) {
 
 bool ShellFolderLocation(WindowHandle owner, int folderId, ItemList& list) {
     g.shellOwners.push_back(owner);
-    Record("shell-location", std::to_string(folderId), g.shellFound);
-    if (!g.shellFound) return false;
+    const bool found = g.shellFound && folderId == kCsidlAppData;
+    Record("shell-location", std::to_string(folderId), found);
+    if (!found) return false;
     list = reinterpret_cast<ItemList>(g.nextList += 0x10);
     g.shellLists.push_back(list);
     ++g.shellGiven;

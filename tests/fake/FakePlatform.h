@@ -87,8 +87,10 @@ void KeepLog(bool keep);
 // ---- File system ----------------------------------------------------------
 // Paths as on Windows: '\' (or '/') separators, runs of them count as one,
 // "." and ".." parts are resolved, a trailing separator names a folder (on a
-// link: the folder it points to), names compare without regard to (ASCII)
-// case, roots "C:\" or "\\server\share". Such a path of 260 characters or
+// link: the folder it points to; on a file: an invalid name to open, nothing
+// to ask about), names compare without regard to letter case (each UTF-16
+// unit's simple upper case, as the system's table has it), roots "C:\" or
+// "\\server\share". Such a path of 260 characters or
 // more names nothing, as with the system's usual limit. The long form
 // "\\?\C:\..." or "\\?\UNC\server\share\..." has no limit and is taken
 // literally: a "/", an empty, "." or ".." part makes it an invalid name.
@@ -138,6 +140,8 @@ int OpenFiles();
 int FilesOpened();  // successful opens since Reset
 
 // ---- Registry -------------------------------------------------------------
+// Key paths and value names compare without regard to letter case, as names
+// of files do.
 void AddRegistryKey(platform::RootKey root, const std::string& path);
 void DenyRegistryKey(platform::RootKey root, const std::string& path);  // open fails
 void SetRegistryValue(platform::RootKey root, const std::string& path, const std::string& name,
@@ -165,6 +169,7 @@ int OpenRegistryKeys();
 int BadRegistryCloses();  // closes of keys not open
 
 // ---- Shell ----------------------------------------------------------------
+// The shell knows the application-data folder only: other ids are not found.
 void SetShellLocation(bool found);
 // The path query succeeds and fills the buffer with the text and a zero byte.
 void SetShellPath(const std::string& path);

@@ -15,4 +15,4 @@ done < <(echo | x86_64-w64-mingw32-g++ -xc++ -E -v - 2>&1 |
          grep -Ev '/include(-fixed)?$' || true)
 args+=("--extra-arg=-isystem/usr/x86_64-w64-mingw32/include")
 cd "$root"
-clang-tidy --quiet -p "$build" "${args[@]}" src/*.cpp src/platform/*.cpp src/platform/win32/*.cpp
+clang-tidy --quiet -p "$build" "${args[@]}" src/*.cpp src/common/*.cpp src/platform/win32/*.cpp

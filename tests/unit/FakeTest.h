@@ -2,6 +2,7 @@
 #pragma once
 
 #include "FakePlatform.h"
+#include "LabelName.h"
 #include "Unit1.h"
 
 #include <gmock/gmock.h>
@@ -9,31 +10,6 @@
 
 #include <string>
 #include <vector>
-
-// A row's label as a test name: its words run together, each capitalised,
-// anything but letters and digits dropped.
-inline std::string RowName(const std::string& label) {
-    std::string name;
-    bool wordStart = true;
-    for (char c : label) {
-        const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-        if (!alnum) {
-            wordStart = true;
-            continue;
-        }
-        name.push_back(wordStart && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
-        wordStart = false;
-    }
-    return name;
-}
-
-// Names each row of a table of cases after its label.
-struct LabelName {
-    template <class Row>
-    std::string operator()(const ::testing::TestParamInfo<Row>& info) const {
-        return RowName(info.param.label);
-    }
-};
 
 // The bytes the system stores for a text in UTF-16, without a terminating
 // zero: what a registry string value holds.

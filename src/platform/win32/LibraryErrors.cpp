@@ -44,6 +44,7 @@ void __verbose_terminate_handler() { std::abort(); }
 namespace std {
 
 void __throw_bad_alloc() { throw bad_alloc(); }
+void __throw_bad_array_new_length() { throw bad_array_new_length(); }
 void __throw_logic_error(const char* message) { throw LibraryError(message); }
 void __throw_length_error(const char* message) { throw LibraryError(message); }
 

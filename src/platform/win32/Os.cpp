@@ -24,7 +24,7 @@ namespace {
 HANDLE AsHandle(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
 std::intptr_t FromHandle(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
 
-std::wstring Wide(const std::string& text) { return wtf8::ToWide<std::wstring>(text); }
+wtf8::SystemText Wide(const std::string& text) { return wtf8::ToSystem(text); }
 
 std::string Text(const wchar_t* text) { return wtf8::FromWide(text, wcslen(text)); }
 
@@ -37,8 +37,8 @@ void CopyEntry(const WIN32_FIND_DATAW& data, SearchEntry& entry) {
 
 bool ExecutablePath(std::string& path) {
     // The longest path the system has.
-    std::wstring buffer(32768, L'\0');
-    const DWORD length = GetModuleFileNameW(nullptr, &buffer[0], static_cast<DWORD>(buffer.size()));
+    std::vector<wchar_t> buffer(32768);
+    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
     if (length == 0 || length >= buffer.size()) return false;
     path = wtf8::FromWide(buffer.data(), length);
     return true;
@@ -49,7 +49,7 @@ ReadOnlyFile::~ReadOnlyFile() {
 }
 
 unsigned ReadOnlyFile::Open(const std::string& path) {
-    HANDLE handle = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    HANDLE handle = CreateFileW(Wide(path).data(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return GetLastError();
     handle_ = FromHandle(handle);
@@ -73,13 +73,13 @@ unsigned ReadOnlyFile::Close() {
 bool DirectorySearch::First(const std::string& pattern, std::uint32_t mask, SearchEntry& entry) {
     Close();
     mask_ = mask;
-    const std::wstring widePattern = Wide(pattern);
+    const wtf8::SystemText widePattern = Wide(pattern);
     WIN32_FIND_DATAW data;
-    HANDLE handle = FindFirstFileExW(widePattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+    HANDLE handle = FindFirstFileExW(widePattern.data(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
                                      FIND_FIRST_EX_LARGE_FETCH);
     // Systems before Windows 7 know neither the basic level nor the large fetch.
     if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_INVALID_PARAMETER)
-        handle = FindFirstFileExW(widePattern.c_str(), FindExInfoStandard, &data, FindExSearchNameMatch, nullptr, 0);
+        handle = FindFirstFileExW(widePattern.data(), FindExInfoStandard, &data, FindExSearchNameMatch, nullptr, 0);
     if (handle == INVALID_HANDLE_VALUE) return false;
     handle_ = FromHandle(handle);
     if (PassesAttributeMask(data.dwFileAttributes, mask_)) {
@@ -106,12 +106,12 @@ void DirectorySearch::Close() {
     handle_ = -1;
 }
 
-bool DeleteFileAt(const std::string& path) { return DeleteFileW(Wide(path).c_str()) != 0; }
+bool DeleteFileAt(const std::string& path) { return DeleteFileW(Wide(path).data()) != 0; }
 
-bool RemoveEmptyFolder(const std::string& path) { return RemoveDirectoryW(Wide(path).c_str()) != 0; }
+bool RemoveEmptyFolder(const std::string& path) { return RemoveDirectoryW(Wide(path).data()) != 0; }
 
 bool FolderExists(const std::string& path) {
-    const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+    const DWORD attributes = GetFileAttributesW(Wide(path).data());
     if (attributes != INVALID_FILE_ATTRIBUTES)
         return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0;
     const DWORD error = GetLastError();
@@ -119,11 +119,11 @@ bool FolderExists(const std::string& path) {
 }
 
 bool IsLink(const std::string& path) {
-    const std::wstring widePath = Wide(path);
+    const wtf8::SystemText widePath = Wide(path);
     // Opened as itself: on Windows a link's handle answers for the link, not
     // its target. Wine shows a Unix link's mark only to a query by path
     // (without a trailing separator), so both are asked.
-    HANDLE handle = CreateFileW(widePath.c_str(), FILE_READ_ATTRIBUTES,
+    HANDLE handle = CreateFileW(widePath.data(), FILE_READ_ATTRIBUTES,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
@@ -133,14 +133,14 @@ bool IsLink(const std::string& path) {
         CloseHandle(handle);
         if (marked) return true;
     }
-    const DWORD attributes = GetFileAttributesW(widePath.c_str());
+    const DWORD attributes = GetFileAttributesW(widePath.data());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
 bool OpenRegistryKey(RootKey root, const std::string& path, std::uint32_t access, RegistryKey& key) {
     HKEY rootKey = root == RootKey::CurrentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
     HKEY opened = nullptr;
-    if (RegOpenKeyExW(rootKey, Wide(path).c_str(), 0, access, &opened) != ERROR_SUCCESS) return false;
+    if (RegOpenKeyExW(rootKey, Wide(path).data(), 0, access, &opened) != ERROR_SUCCESS) return false;
     key = reinterpret_cast<RegistryKey>(opened);
     return true;
 }
@@ -150,17 +150,18 @@ bool QueryRegistryValue(RegistryKey key, const std::string& name, std::uint32_t&
     DWORD valueType = 0;
     DWORD valueSize = size;
     const LONG result =
-        RegQueryValueExW(reinterpret_cast<HKEY>(key), Wide(name).c_str(), nullptr, &valueType, data, &valueSize);
+        RegQueryValueExW(reinterpret_cast<HKEY>(key), Wide(name).data(), nullptr, &valueType, data, &valueSize);
     type = valueType;
     size = valueSize;
     return result == ERROR_SUCCESS;
 }
 
 std::string RegistryText(const std::uint8_t* data, std::size_t size) {
-    std::wstring text(size / sizeof(wchar_t), L'\0');
-    if (!text.empty()) CopyMemory(&text[0], data, text.size() * sizeof(wchar_t));
-    text.resize(text.find(L'\0') == std::wstring::npos ? text.size() : text.find(L'\0'));
-    return wtf8::FromWide(text);
+    std::vector<wchar_t> text(size / sizeof(wchar_t));
+    if (!text.empty()) CopyMemory(text.data(), data, text.size() * sizeof(wchar_t));
+    std::size_t length = 0;
+    while (length < text.size() && text[length]) ++length;
+    return wtf8::FromWide(text.data(), length);
 }
 
 void CloseRegistryKey(RegistryKey key) { RegCloseKey(reinterpret_cast<HKEY>(key)); }

@@ -415,13 +415,12 @@ void AddDisposal(Control* window, std::function<void()> dispose) { window->dispo
 void PostCloseRequest(Control* window) { PostMessageA(window->handle, WM_CLOSE, 0, 0); }
 
 void ShowMessage(const std::string& text) {
-    std::wstring caption;
+    std::vector<wchar_t> caption(1);
     if (g_mainWindow) {
         caption.resize(static_cast<std::size_t>(GetWindowTextLengthW(g_mainWindow->handle)) + 1);
-        caption.resize(static_cast<std::size_t>(
-            GetWindowTextW(g_mainWindow->handle, &caption[0], static_cast<int>(caption.size()))));
+        GetWindowTextW(g_mainWindow->handle, caption.data(), static_cast<int>(caption.size()));
     }
-    MessageBoxW(nullptr, wtf8::ToWide<std::wstring>(text).c_str(), caption.c_str(), MB_OK);
+    MessageBoxW(nullptr, wtf8::ToSystem(text).data(), caption.data(), MB_OK);
 }
 
 WaitCursor::WaitCursor() {

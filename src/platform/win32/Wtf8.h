@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace wtf8 {
 
@@ -92,6 +93,16 @@ std::string FromWide(const Unit* text, std::size_t length) {
 template <class Wide>
 std::string FromWide(const Wide& text) {
     return FromWide(text.data(), text.size());
+}
+
+// A text for a W call, zero-terminated. A vector rather than std::wstring:
+// the library's prebuilt wide-string code would be a quarter of the exe.
+using SystemText = std::vector<wchar_t>;
+
+inline SystemText ToSystem(const std::string& text) {
+    SystemText wide = ToWide<SystemText>(text);
+    wide.push_back(L'\0');
+    return wide;
 }
 
 }  // namespace wtf8
