@@ -27,7 +27,7 @@ Level Sweep(const std::string& folder) {
         } else if (entry.name.find('.') != std::string::npos) {
             // Never entered nor removed.
         } else if (entry.attributes & platform::faReparsePoint) {
-            platform::RemoveEmptyFolder(entryPath);
+            platform::RemoveLink(entryPath);
         } else {
             level.subfolders.push_back(entry.name);
         }
@@ -43,7 +43,7 @@ void RemoveTree(const std::string& folder) {
     // its target; a drive's root keeps its own.
     while (path.size() > 1 && path.back() == '\\' && path[path.size() - 2] != ':') path.pop_back();
     if (platform::IsLink(path)) {
-        platform::RemoveEmptyFolder(path);
+        platform::RemoveLink(path);
         return;
     }
     std::vector<Level> pending;

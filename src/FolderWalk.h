@@ -14,7 +14,8 @@
 // must never lead the walk outside the given folder, so each is recognised
 // from the entry itself: the search's own data, or for the given folder a
 // handle opened on the link, never a path with a trailing separator (which
-// answers for the target). A program swapping a folder for a link while the
+// answers for the target); and a link is removed only once a handle opened
+// on it shows it is one. A program swapping a folder for a link while the
 // walk runs is not guarded against: it would need write access to the user's
 // own profile, which already holds the data.
 //

@@ -91,6 +91,10 @@ bool FolderExists(const std::string& path);
 // A junction or symbolic link, as opposed to a real folder or file; asked of
 // the entry itself, never of what it points to.
 bool IsLink(const std::string& path);
+// Removes a link itself, one attempt; touches nothing, and gives false, unless
+// a handle opened on the path shows it is a link, so that a system that would
+// look through it to an empty target is never asked.
+bool RemoveLink(const std::string& path);
 
 // The registry, read only.
 enum class RootKey { CurrentUser, LocalMachine };

@@ -446,6 +446,39 @@ const Row kRows[] = {
      },
      "Wine looks through a Unix link and removes its empty target instead, leaving the link behind; Windows "
      "removes a junction by itself"},
+    {"removing a folder link never touches its target",
+     [](Fixture& f) {
+         const LinkLayout layout = MakeLinkLayout(f);
+         platform::RemoveLink(layout.link);
+         EXPECT_EQ(ReadAll(layout.target + "\\in.txt"), "in");
+     }},
+    {"removing a link to an empty folder by the link's own handle leaves that folder",
+     [](Fixture& f) {
+         const std::string target = f.Folder() + "\\empty";
+         const std::string link = f.Folder() + "\\l\\link";
+         f.MakeFolder(target);
+         f.MakeFolderLink(link, target);
+         platform::RemoveLink(link);
+         EXPECT_TRUE(platform::FolderExists(target));
+         EXPECT_FALSE(platform::IsLink(target));
+     }},
+    {"removing a link by its own handle removes the link",
+     [](Fixture& f) {
+         const LinkLayout layout = MakeLinkLayout(f);
+         EXPECT_TRUE(platform::RemoveLink(layout.link));
+         EXPECT_FALSE(platform::FolderExists(layout.link));
+     },
+     "Wine's handle on a Unix link answers for its target, so the link is never shown to be one and stays; "
+     "Windows removes a junction by itself"},
+    {"a real folder or file is no link to remove",
+     [](Fixture& f) {
+         f.MakeFolder(f.Folder() + "\\real");
+         f.MakeFile(f.Folder() + "\\file.txt", "x");
+         EXPECT_FALSE(platform::RemoveLink(f.Folder() + "\\real"));
+         EXPECT_FALSE(platform::RemoveLink(f.Folder() + "\\file.txt"));
+         EXPECT_TRUE(platform::FolderExists(f.Folder() + "\\real"));
+         EXPECT_EQ(ReadAll(f.Folder() + "\\file.txt"), "x");
+     }},
     {"a link whose target is gone is still there",
      [](Fixture& f) {
          const std::string target = f.Folder() + "\\gone";

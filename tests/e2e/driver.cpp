@@ -1178,8 +1178,15 @@ void CaseCloseThenQueuedClick() {
     MakeFile(data + "\\queued.txt", "q");
     Program program;
     if (!Start(program, exe)) return;
+    // Both are queued while the program's thread is held: otherwise it may
+    // take the close, and the quit behind it, before the click arrives.
+    HANDLE thread = OpenThread(THREAD_SUSPEND_RESUME, FALSE, GetWindowThreadProcessId(program.window, nullptr));
+    if (!CheckTrue("the program's thread can be held", thread != nullptr)) return;
+    SuspendThread(thread);
     PostMessageA(program.window, WM_CLOSE, 0, 0);
     Click(program.uninstallButton);
+    ResumeThread(thread);
+    CloseHandle(thread);
     CheckExit(program, 15000, 0, "WM_CLOSE followed by a click on Uninstall");
     CheckTrue("the queued click ran the uninstall", !PathExists(data));
 }

@@ -38,7 +38,6 @@ set(E2E_CASES
   uninstall_unicode_names
   uninstall_deep_tree
   uninstall_catalog_lets_go_late
-  uninstall_cyrillic_user
   error_no_catalog_ini
   error_no_data_dir
   planted_dll_not_loaded
@@ -46,7 +45,7 @@ set(E2E_CASES
 
 # Cases run in a second prefix whose Windows user has a Cyrillic name, so
 # that the profile's paths are outside the ANSI code page.
-set(E2E_CYRILLIC_CASES)
+set(E2E_CYRILLIC_CASES uninstall_cyrillic_user)
 set(E2E_CYRILLIC_USER "Дмитрий")
 
 # Together, the driver's whole table (checked by e2e.case_list).

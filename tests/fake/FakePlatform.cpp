@@ -908,6 +908,14 @@ bool RemoveEmptyFolder(const std::string& path) {
     return ok;
 }
 
+bool RemoveLink(const std::string& path) {
+    Node* node = Find(path, false).node;
+    const bool ok = node && node->parent && node->IsLink() && !node->denied;
+    Record("rmlink", path, ok);
+    if (ok) Detach(node);
+    return ok;
+}
+
 bool FolderExists(const std::string& path) {
     const Lookup found = Find(path, false);
     const Node* node = found.node;

@@ -62,7 +62,7 @@ void Reset();
 // ---- Event log ------------------------------------------------------------
 // Every platform and toolkit call, in order. Paths and texts as given.
 // ops: search-open, search-fail, search-close, delete, rmdir, folder-exists,
-// open-file, close-file, exe-path, reg-open, reg-query, reg-close,
+// rmlink, open-file, close-file, exe-path, reg-open, reg-query, reg-close,
 // shell-location, shell-path, shell-free, find-window, close-request, is-link,
 // process-open, process-wait (arg: the time allowed), process-end,
 // new-form, new-button, new-edit, post-close, message, run, click,

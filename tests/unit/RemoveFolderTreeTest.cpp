@@ -223,14 +223,15 @@ TEST_F(RemoveFolderTree, LinksInsideAreRemovedNotFollowed) {
     EXPECT_EQ(fake::Tree(kOutside), outside);
     EXPECT_FALSE(fake::Exists(kBase));
     for (const fake::Event& event : fake::Events()) {
-        if (event.op != "search-open" && event.op != "search-fail" && event.op != "delete" && event.op != "rmdir")
+        if (event.op != "search-open" && event.op != "search-fail" && event.op != "delete" && event.op != "rmdir" &&
+            event.op != "rmlink")
             continue;
         EXPECT_TRUE(StartsWith(event.arg, kBase)) << event.op << " " << event.arg;
         EXPECT_FALSE(StartsWith(event.arg, kBase + "\\junction\\")) << event.op << " " << event.arg;
         EXPECT_FALSE(StartsWith(event.arg, kBase + "\\sub\\nested\\")) << event.op << " " << event.arg;
     }
     EXPECT_THAT(fake::Succeeded("delete"), Contains(kBase + "\\shortcut"));
-    EXPECT_THAT(fake::Succeeded("rmdir"), Contains(kBase + "\\junction"));
+    EXPECT_THAT(fake::Succeeded("rmlink"), Contains(kBase + "\\junction"));
 }
 
 // The fault this guards against: asked with its trailing separator, a link
@@ -246,7 +247,8 @@ TEST_P(GivenFolderIsALink, LosesOnlyTheLink) {
     EXPECT_EQ(fake::Tree(kOutside), outside);
     EXPECT_THAT(fake::Log("search-open"), IsEmpty());
     EXPECT_THAT(fake::Log("is-link"), ElementsAre(kBase));
-    EXPECT_THAT(fake::Log("rmdir"), ElementsAre(kBase));
+    EXPECT_THAT(fake::Log("rmdir"), IsEmpty());
+    EXPECT_THAT(fake::Log("rmlink"), ElementsAre(kBase));
     EXPECT_FALSE(fake::Exists(kBase));
 }
 

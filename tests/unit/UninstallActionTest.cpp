@@ -259,7 +259,8 @@ TEST_F(UninstallAction, ADataFolderThatIsALinkLosesOnlyTheLink) {
     EXPECT_EQ(fake::Tree("C:\\Users\\Ann\\Documents"), target);
     EXPECT_THAT(fake::Log("search-open"), IsEmpty());
     EXPECT_THAT(fake::Log("delete"), IsEmpty());
-    EXPECT_THAT(fake::Log("rmdir"), ElementsAre(kLongFolder));
+    EXPECT_THAT(fake::Log("rmdir"), IsEmpty());
+    EXPECT_THAT(fake::Log("rmlink"), ElementsAre(kLongFolder));
     EXPECT_EQ(Said(), kSuccessText);
 }
 

@@ -137,6 +137,23 @@ bool IsLink(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
+bool RemoveLink(const std::string& path) {
+    const wtf8::SystemText widePath = Wide(path);
+    HANDLE handle = CreateFileW(widePath.data(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool link = GetFileInformationByHandle(handle, &info) &&
+                      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    CloseHandle(handle);
+    // Wine's handle on a Unix link is its target's, and its removal of such a
+    // link removes an empty target instead: it stops here.
+    if (!link) return false;
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return RemoveDirectoryW(widePath.data()) != 0;
+    return DeleteFileW(widePath.data()) != 0;
+}
+
 bool OpenRegistryKey(RootKey root, const std::string& path, std::uint32_t access, RegistryKey& key) {
     HKEY rootKey = root == RootKey::CurrentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
     HKEY opened = nullptr;
