@@ -12,11 +12,8 @@
 
 namespace {
 
-DWORD g_closedAt = 0;
-
 LRESULT CALLBACK CatalogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_CLOSE) {
-        g_closedAt = GetTickCount();
         std::printf("catalog window: close request received\n");
         std::fflush(stdout);
         DestroyWindow(window);
@@ -121,9 +118,24 @@ void Screenshot(const std::string& path) {
     ReleaseDC(nullptr, screen);
 }
 
+// The stand-in catalog in a process of its own, as the real one is: the
+// uninstaller waits for that process to end after closing its window.
+bool StartCatalog(const char* caption, PROCESS_INFORMATION& catalog) {
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string commandLine = std::string("\"") + self + "\" catalog \"" + caption + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    return CreateProcessA(self, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &catalog);
+}
+
 int Drive(const char* exe, const char* caption, const std::string& folder) {
-    CreateThread(nullptr, 0, CatalogThread, const_cast<char*>(caption), 0, nullptr);
-    Sleep(500);
+    PROCESS_INFORMATION catalog{};
+    if (!StartCatalog(caption, catalog)) {
+        std::printf("could not start the stand-in catalog\n");
+        return 1;
+    }
+    Sleep(1500);
     std::string commandLine = std::string("\"") + exe + "\"";
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
@@ -166,7 +178,10 @@ int Drive(const char* exe, const char* caption, const std::string& folder) {
     if (WaitForSingleObject(process.hProcess, 15000) == WAIT_OBJECT_0) GetExitCodeProcess(process.hProcess, &code);
     else TerminateProcess(process.hProcess, 3);
     std::printf("uninstaller ended with exit code %lu\n", code);
-    std::printf("catalog window %s\n", g_closedAt ? "was asked to close" : "was not asked to close");
+    // The stand-in ends by itself once asked to close; one still running was not asked.
+    const bool asked = WaitForSingleObject(catalog.hProcess, 0) == WAIT_OBJECT_0;
+    if (!asked) TerminateProcess(catalog.hProcess, 1);
+    std::printf("catalog window %s\n", asked ? "was asked to close" : "was not asked to close");
     return code == 0 ? 0 : 1;
 }
 
