@@ -28,6 +28,30 @@ wtf8::SystemText Wide(const std::string& text) { return wtf8::ToSystem(text); }
 
 std::string Text(const wchar_t* text) { return wtf8::FromWide(text, wcslen(text)); }
 
+// A text's length in a buffer: up to its first zero, or all of it.
+std::size_t LengthBeforeZero(const wchar_t* buffer, std::size_t size) {
+    std::size_t length = 0;
+    while (length < size && buffer[length]) ++length;
+    return length;
+}
+
+// The attributes of the entry itself, read through a handle opened on it: on
+// Windows a link's handle answers for the link, not its target.
+DWORD OwnAttributes(const wtf8::SystemText& path) {
+    HANDLE handle = CreateFileW(path.data(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                                nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return INVALID_FILE_ATTRIBUTES;
+    BY_HANDLE_FILE_INFORMATION info;
+    const DWORD attributes = GetFileInformationByHandle(handle, &info) ? info.dwFileAttributes : INVALID_FILE_ATTRIBUTES;
+    CloseHandle(handle);
+    return attributes;
+}
+
+bool IsMarkedLink(DWORD attributes) {
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
 void CopyEntry(const WIN32_FIND_DATAW& data, SearchEntry& entry) {
     entry.name = Text(data.cFileName);
     entry.attributes = data.dwFileAttributes;
@@ -120,37 +144,18 @@ bool FolderExists(const std::string& path) {
 
 bool IsLink(const std::string& path) {
     const wtf8::SystemText widePath = Wide(path);
-    // Opened as itself: on Windows a link's handle answers for the link, not
-    // its target. Wine shows a Unix link's mark only to a query by path
-    // (without a trailing separator), so both are asked.
-    HANDLE handle = CreateFileW(widePath.data(), FILE_READ_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle != INVALID_HANDLE_VALUE) {
-        BY_HANDLE_FILE_INFORMATION info;
-        const bool marked = GetFileInformationByHandle(handle, &info) &&
-                            (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-        CloseHandle(handle);
-        if (marked) return true;
-    }
-    const DWORD attributes = GetFileAttributesW(widePath.data());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    // Wine shows a Unix link's mark only to a query by path (without a
+    // trailing separator), never through a handle, so both are asked.
+    return IsMarkedLink(OwnAttributes(widePath)) || IsMarkedLink(GetFileAttributesW(widePath.data()));
 }
 
 bool RemoveLink(const std::string& path) {
     const wtf8::SystemText widePath = Wide(path);
-    HANDLE handle = CreateFileW(widePath.data(), FILE_READ_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return false;
-    BY_HANDLE_FILE_INFORMATION info;
-    const bool link = GetFileInformationByHandle(handle, &info) &&
-                      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-    CloseHandle(handle);
+    const DWORD attributes = OwnAttributes(widePath);
     // Wine's handle on a Unix link is its target's, and its removal of such a
     // link removes an empty target instead: it stops here.
-    if (!link) return false;
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return RemoveDirectoryW(widePath.data()) != 0;
+    if (!IsMarkedLink(attributes)) return false;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return RemoveDirectoryW(widePath.data()) != 0;
     return DeleteFileW(widePath.data()) != 0;
 }
 
@@ -176,9 +181,7 @@ bool QueryRegistryValue(RegistryKey key, const std::string& name, std::uint32_t&
 std::string RegistryText(const std::uint8_t* data, std::size_t size) {
     std::vector<wchar_t> text(size / sizeof(wchar_t));
     if (!text.empty()) CopyMemory(text.data(), data, text.size() * sizeof(wchar_t));
-    std::size_t length = 0;
-    while (length < text.size() && text[length]) ++length;
-    return wtf8::FromWide(text.data(), length);
+    return wtf8::FromWide(text.data(), LengthBeforeZero(text.data(), text.size()));
 }
 
 void CloseRegistryKey(RegistryKey key) { RegCloseKey(reinterpret_cast<HKEY>(key)); }
@@ -193,8 +196,7 @@ bool ShellFolderLocation(WindowHandle owner, int folderId, ItemList& list) {
 bool ShellPathFromItemList(ItemList list, std::string& path) {
     wchar_t buffer[MAX_PATH];
     if (!SHGetPathFromIDListW(static_cast<LPCITEMIDLIST>(list), buffer)) return false;
-    std::size_t length = 0;
-    while (length < MAX_PATH && buffer[length]) ++length;
+    const std::size_t length = LengthBeforeZero(buffer, MAX_PATH);
     // A buffer with no zero holds no whole path.
     path = length < MAX_PATH ? wtf8::FromWide(buffer, length) : std::string();
     return true;
