@@ -310,6 +310,52 @@ Anchor Anchored(const std::string& path) {
     return anchor;
 }
 
+// Reads an anchored path's parts in order. The usual form skips runs of
+// separators; the long form takes exactly one between parts, and an empty
+// part (a doubled separator) makes it an invalid name.
+class PartReader {
+public:
+    PartReader(const Anchor& anchor, bool literal) : text_(anchor.text), at_(anchor.from), literal_(literal) {}
+
+    // False at the end, or at an empty part of the long form (Invalid()).
+    bool Next(const char*& part, std::size_t& size) {
+        std::size_t start = at_;
+        if (literal_) {
+            if (start < text_.size()) ++start;
+            if (start < text_.size() && text_[start] == '\\') {
+                invalid_ = true;
+                return false;
+            }
+        } else {
+            while (start < text_.size() && IsSeparator(text_[start])) ++start;
+        }
+        if (start >= text_.size()) return false;
+        at_ = SkipPart(text_, start, literal_);
+        part = text_.data() + start;
+        size = at_ - start;
+        return true;
+    }
+
+    // Whether the part just read is the last: only separators follow it.
+    bool AtLast() const {
+        std::size_t rest = at_;
+        while (rest < text_.size() && IsSeparator(text_[rest])) ++rest;
+        return rest >= text_.size();
+    }
+
+    bool Invalid() const { return invalid_; }
+
+private:
+    const std::string& text_;
+    std::size_t at_;
+    bool literal_;
+    bool invalid_ = false;
+};
+
+bool IsDots(const char* part, std::size_t size) {
+    return (size == 1 && part[0] == '.') || (size == 2 && part[0] == '.' && part[1] == '.');
+}
+
 Lookup Find(const std::string& path, bool followLastLink, int depth = 0);
 
 Node* FollowLink(Node* node, int depth) {
@@ -330,21 +376,11 @@ Lookup Find(const std::string& path, bool followLastLink, int depth) {
     if (trailing) followLastLink = true;
     Node* node = Root(anchor.root, false);
     if (!node) return result;
-    std::size_t at = anchor.from;
-    for (;;) {
-        std::size_t start = at;
-        if (anchor.literal) {
-            if (start < text.size()) ++start;  // the one separator
-            if (start < text.size() && text[start] == '\\') return Lookup{nullptr, false, kErrorInvalidName};
-        } else {
-            while (start < text.size() && IsSeparator(text[start])) ++start;
-        }
-        if (start >= text.size()) break;
-        const std::size_t end = SkipPart(text, start, anchor.literal);
-        const char* part = text.data() + start;
-        const std::size_t size = end - start;
-        at = end;
-        const bool dots = (size == 1 && part[0] == '.') || (size == 2 && part[0] == '.' && part[1] == '.');
+    PartReader parts(anchor, anchor.literal);
+    const char* part = nullptr;
+    std::size_t size = 0;
+    while (parts.Next(part, size)) {
+        const bool dots = IsDots(part, size);
         if (anchor.literal && (dots || std::memchr(part, '/', size)))
             return Lookup{nullptr, false, kErrorInvalidName};
         if (dots) {
@@ -357,12 +393,11 @@ Lookup Find(const std::string& path, bool followLastLink, int depth) {
             if (!node || !node->IsDir()) return Lookup{};
         }
         Node* child = node->Child(part, size);
-        std::size_t rest = end;
-        while (rest < text.size() && IsSeparator(text[rest])) ++rest;
-        result.parentExists = rest >= text.size();
+        result.parentExists = parts.AtLast();
         if (!child) return result;
         node = child;
     }
+    if (parts.Invalid()) return Lookup{nullptr, false, kErrorInvalidName};
     if (followLastLink && node->IsLink()) {
         node = FollowLink(node, depth);
         if (!node) return Lookup{};
@@ -379,22 +414,16 @@ Node* Make(const std::string& path, bool lastIsFolder) {
     const Anchor anchor = Anchored(path);
     if (!anchor.ok) throw std::invalid_argument("fake: bad path " + path);
     Node* node = Root(anchor.root, true);
-    const std::string& text = anchor.text;
-    std::size_t at = anchor.from;
-    for (;;) {
-        std::size_t start = at;
-        while (start < text.size() && IsSeparator(text[start])) ++start;
-        if (start >= text.size()) break;
-        const std::size_t end = SkipPart(text, start, false);
-        std::size_t rest = end;
-        while (rest < text.size() && IsSeparator(text[rest])) ++rest;
-        const bool last = rest >= text.size();
-        const std::string name = text.substr(start, end - start);
-        at = end;
-        Node* child = node->Child(name.data(), name.size());
+    // Set-up is read leniently: a fixture may spell a long path loosely.
+    PartReader parts(anchor, false);
+    const char* part = nullptr;
+    std::size_t size = 0;
+    while (parts.Next(part, size)) {
+        const bool last = parts.AtLast();
+        Node* child = node->Child(part, size);
         if (!child) {
             auto made = std::make_unique<Node>();
-            made->name = name;
+            made->name.assign(part, size);
             made->attributes = (last && !lastIsFolder) ? 0u : std::uint32_t{platform::faDirectory};
             made->parent = node;
             node->children.push_back(std::move(made));
@@ -466,22 +495,21 @@ std::string OpenErrorKey(const std::string& path) {
     if (path.empty()) return {};
     const Anchor anchor = Anchored(path);
     if (!anchor.ok) return NameKey(path);
-    std::vector<std::string> parts;
-    std::size_t at = anchor.from;
-    for (;;) {
-        while (at < anchor.text.size() && IsSeparator(anchor.text[at])) ++at;
-        if (at >= anchor.text.size()) break;
-        const std::size_t end = SkipPart(anchor.text, at, anchor.literal);
-        const std::string part = NameKey(anchor.text.substr(at, end - at));
-        at = end;
-        if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
-        } else if (part != ".") {
-            parts.push_back(part);
+    std::vector<std::string> names;
+    PartReader parts(anchor, anchor.literal);
+    const char* part = nullptr;
+    std::size_t size = 0;
+    while (parts.Next(part, size)) {
+        const std::string name = NameKey(std::string(part, size));
+        if (name == "..") {
+            if (!names.empty()) names.pop_back();
+        } else if (name != ".") {
+            names.push_back(name);
         }
     }
+    if (parts.Invalid()) return NameKey(path);
     std::string key = NameKey(anchor.root);
-    for (const std::string& part : parts) key += "\\" + part;
+    for (const std::string& name : names) key += "\\" + name;
     return key;
 }
 
