@@ -98,9 +98,12 @@ int WindowDpi(HWND handle) {
     return dpi > 0 ? dpi : layout::kDesignDpi;
 }
 
-void PlaceChild(Control* control) {
+// A live control to its box at its DPI; flags may keep its place or size.
+void Place(Control* control, UINT flags) {
+    if (!control->handle) return;
     const layout::Box box = layout::Scale(control->box, control->dpi);
-    SetWindowPos(control->handle, nullptr, box.left, box.top, box.width, box.height, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(control->handle, nullptr, box.left, box.top, box.width, box.height,
+                 flags | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // Style changes on a live window keep its outer size and place.
@@ -219,7 +222,7 @@ LRESULT FormMessage(Control* form, HWND handle, UINT message, WPARAM wParam, LPA
         return hit;
     }
     case WM_DPICHANGED: {
-        // The size is held before the move, which it would otherwise undo.
+        // Held at the new size first: the old one would undo the move.
         const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
         form->dpi = HIWORD(wParam);
         form->fixedSize = SIZE{suggested.right - suggested.left, suggested.bottom - suggested.top};
@@ -227,8 +230,7 @@ LRESULT FormMessage(Control* form, HWND handle, UINT message, WPARAM wParam, LPA
                      SWP_NOZORDER | SWP_NOACTIVATE);
         for (const auto& child : form->children) {
             child->dpi = form->dpi;
-            if (!child->handle) continue;
-            PlaceChild(child.get());
+            Place(child.get(), 0);
             if (child->font) SetFont(child.get(), child->fontAt96);
         }
         return 0;
@@ -374,13 +376,13 @@ void SetClientSize(Control* window, int width, int height) {
 void SetPosition(Control* control, int left, int top) {
     control->box.left = left;
     control->box.top = top;
-    if (control->handle) PlaceChild(control);
+    Place(control, SWP_NOSIZE);
 }
 
 void SetSize(Control* control, int width, int height) {
     if (width > 0) control->box.width = width;
     if (height > 0) control->box.height = height;
-    if (control->handle) PlaceChild(control);
+    Place(control, SWP_NOMOVE);
 }
 
 void SetFont(Control* control, const Font& font) {
