@@ -4,6 +4,8 @@
 //   Walkthrough catalog <caption>            shows a "TFORM1" window until it is closed
 //   Walkthrough drive <exe> <caption> <dir>  runs the uninstaller: Uninstall, OK, Exit,
 //                                            with screenshots (BMP) in <dir>
+//   Walkthrough shot <exe> <file>            shows the uninstaller's window, saves a
+//                                            screenshot (BMP) and clicks Exit
 #include <windows.h>
 
 #include <cstdio>
@@ -118,6 +120,48 @@ void Screenshot(const std::string& path) {
     ReleaseDC(nullptr, screen);
 }
 
+// Starts the uninstaller and waits for its window; false (and says why) when
+// none shows.
+bool StartUninstaller(const char* exe, PROCESS_INFORMATION& process, HWND& window) {
+    std::string commandLine = std::string("\"") + exe + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    if (!CreateProcessA(exe, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        std::printf("could not start %s\n", exe);
+        return false;
+    }
+    window = WaitForWindow(process.dwProcessId, nullptr, 30000);
+    if (window) return true;
+    std::printf("the uninstaller showed no window\n");
+    TerminateProcess(process.hProcess, 3);
+    return false;
+}
+
+int EndUninstaller(HWND window, const PROCESS_INFORMATION& process) {
+    PostMessageA(ChildByText(window, "Exit"), BM_CLICK, 0, 0);
+    std::printf("clicked Exit\n");
+    DWORD code = 259;
+    if (WaitForSingleObject(process.hProcess, 15000) == WAIT_OBJECT_0) GetExitCodeProcess(process.hProcess, &code);
+    else TerminateProcess(process.hProcess, 3);
+    std::printf("uninstaller ended with exit code %lu\n", code);
+    return code == 0 ? 0 : 1;
+}
+
+int Shot(const char* exe, const std::string& file) {
+    PROCESS_INFORMATION process{};
+    HWND window = nullptr;
+    if (!StartUninstaller(exe, process, window)) return 1;
+    Sleep(800);
+    Screenshot(file);
+    HDC screen = GetDC(nullptr);
+    RECT client{};
+    GetClientRect(window, &client);
+    std::printf("window shown at %d DPI, client area %ldx%ld\n", GetDeviceCaps(screen, LOGPIXELSY), client.right,
+                client.bottom);
+    ReleaseDC(nullptr, screen);
+    return EndUninstaller(window, process);
+}
+
 // The stand-in catalog in a process of its own, as the real one is: the
 // uninstaller waits for that process to end after closing its window.
 bool StartCatalog(const char* caption, PROCESS_INFORMATION& catalog) {
@@ -136,20 +180,9 @@ int Drive(const char* exe, const char* caption, const std::string& folder) {
         return 1;
     }
     Sleep(1500);
-    std::string commandLine = std::string("\"") + exe + "\"";
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessA(exe, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-        std::printf("could not start %s\n", exe);
-        return 1;
-    }
-    HWND window = WaitForWindow(process.dwProcessId, nullptr, 30000);
-    if (!window) {
-        std::printf("the uninstaller showed no window\n");
-        TerminateProcess(process.hProcess, 3);
-        return 1;
-    }
+    HWND window = nullptr;
+    if (!StartUninstaller(exe, process, window)) return 1;
     Sleep(800);
     Screenshot(folder + "\\1-window.bmp");
     std::printf("window shown: \"%s\"\n", WindowText(window).c_str());
@@ -172,17 +205,12 @@ int Drive(const char* exe, const char* caption, const std::string& folder) {
     } else {
         std::printf("no message box appeared\n");
     }
-    PostMessageA(ChildByText(window, "Exit"), BM_CLICK, 0, 0);
-    std::printf("clicked Exit\n");
-    DWORD code = 259;
-    if (WaitForSingleObject(process.hProcess, 15000) == WAIT_OBJECT_0) GetExitCodeProcess(process.hProcess, &code);
-    else TerminateProcess(process.hProcess, 3);
-    std::printf("uninstaller ended with exit code %lu\n", code);
+    const int result = EndUninstaller(window, process);
     // The stand-in ends by itself once asked to close; one still running was not asked.
     const bool asked = WaitForSingleObject(catalog.hProcess, 0) == WAIT_OBJECT_0;
     if (!asked) TerminateProcess(catalog.hProcess, 1);
     std::printf("catalog window %s\n", asked ? "was asked to close" : "was not asked to close");
-    return code == 0 ? 0 : 1;
+    return result;
 }
 
 }  // namespace
@@ -194,6 +222,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (mode == "drive" && argc == 5) return Drive(argv[2], argv[3], argv[4]);
-    std::fprintf(stderr, "usage: Walkthrough catalog <caption> | drive <exe> <caption> <folder>\n");
+    if (mode == "shot" && argc == 4) return Shot(argv[2], argv[3]);
+    std::fprintf(stderr, "usage: Walkthrough catalog <caption> | drive <exe> <caption> <folder> | shot <exe> <file>\n");
     return 2;
 }

@@ -1746,6 +1746,181 @@ void CasePlantedDllNotLoaded() {
     ExitNormally(program, "Exit");
 }
 
+// ------------------------------------------------------------ display scale
+
+// These cases run in a prefix of their own at 150 % (LogPixels 144). Every
+// size of the window is given at 96 DPI and scaled by MulDiv(size, dpi, 96).
+struct ScaledBox {
+    int left, top, width, height;
+};
+
+struct ScaledLayout {
+    int dpi;
+    int clientWidth, clientHeight;  // as set, with the resizable frame
+    ScaledBox uninstall, exit, info;
+    LONG fontHeight;
+};
+
+const ScaledLayout kLayoutAt96 = {96, 243, 119, {4, 60, 233, 22}, {4, 90, 233, 22}, {4, 6, 233, 47}, 8};
+// 364.5, 178.5 and 70.5 round up.
+const ScaledLayout kLayoutAt144 = {144, 365, 179, {6, 90, 350, 33}, {6, 135, 350, 33}, {6, 9, 350, 71}, 12};
+const ScaledLayout kLayoutAt192 = {192, 486, 238, {8, 120, 466, 44}, {8, 180, 466, 44}, {8, 12, 466, 94}, 16};
+
+bool CheckScreenDpi(int expected) {
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return CheckEq("the screen's DPI (LogPixels of the prefix)", expected, dpi);
+}
+
+// The outer size that a client area of this size gives with the resizable
+// frame at a DPI.
+SIZE OuterSizeAt(int dpi, int clientWidth, int clientHeight) {
+    RECT rect{0, 0, clientWidth, clientHeight};
+    AdjustWindowRectExForDpi(&rect, WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, FALSE,
+                             WS_EX_CONTROLPARENT, static_cast<UINT>(dpi));
+    return SIZE{rect.right - rect.left, rect.bottom - rect.top};
+}
+
+// Control rectangles and fonts; the hook must be installed.
+void CheckControlsAt(Program& program, const ScaledLayout& layout, const std::string& when) {
+    const struct {
+        const char* name;
+        HWND control;
+        ScaledBox box;
+        LONG weight;
+    } controls[] = {{"\"Uninstall\" button", program.uninstallButton, layout.uninstall, 0},
+                    {"\"Exit\" button", program.exitButton, layout.exit, 0},
+                    {"EDIT", program.infoBox, layout.info, 700}};
+    for (const auto& c : controls) {
+        const std::string name = when + ": " + c.name;
+        CheckGeometry(name, c.control, c.box.left, c.box.top, c.box.width, c.box.height);
+        HookReply reply{};
+        if (!Check(Query(c.control, reply) && reply.hasFont, name + ": font query through the hook", "a font",
+                   "none"))
+            continue;
+        CheckEq(name + ": font face", "MS Sans Serif", reply.font.lfFaceName);
+        CheckEq(name + ": lfHeight", layout.fontHeight, reply.font.lfHeight);
+        CheckEq(name + ": lfWeight", c.weight, reply.font.lfWeight);
+    }
+}
+
+// WM_GETMINMAXINFO holds the window at this size.
+void CheckHeldAt(Program& program, SIZE size, const std::string& when) {
+    MINMAXINFO info{};
+    DWORD_PTR result = 0;
+    if (!CheckTrue(when + ": WM_GETMINMAXINFO answered",
+                   SendMessageTimeoutA(program.window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info),
+                                       SMTO_ABORTIFHUNG, 5000, &result) != 0))
+        return;
+    CheckEq(when + ": minimum tracking size", Format("%ldx%ld", size.cx, size.cy),
+            Format("%ldx%ld", info.ptMinTrackSize.x, info.ptMinTrackSize.y));
+    CheckEq(when + ": maximum tracking size", Format("%ldx%ld", size.cx, size.cy),
+            Format("%ldx%ld", info.ptMaxTrackSize.x, info.ptMaxTrackSize.y));
+}
+
+void CaseDpi150WindowLayout() {
+    if (!CheckScreenDpi(144)) return;
+    Program program;
+    if (!Start(program, MakeCd(kCatalogIni))) return;
+    Hook hook;
+    if (InstallHook(program, hook)) CheckControlsAt(program, kLayoutAt144, "at 144 DPI");
+
+    // Client area 365 x 179 set with the resizable frame, outer size kept
+    // when the frame became the dialog frame; centred as at 96 DPI.
+    const SIZE expected = OuterSizeAt(144, kLayoutAt144.clientWidth, kLayoutAt144.clientHeight);
+    RECT outer{}, client{}, dialog{0, 0, 0, 0};
+    GetWindowRect(program.window, &outer);
+    GetClientRect(program.window, &client);
+    AdjustWindowRectExForDpi(&dialog, static_cast<DWORD>(GetWindowLongPtrA(program.window, GWL_STYLE)), FALSE,
+                             static_cast<DWORD>(GetWindowLongPtrA(program.window, GWL_EXSTYLE)), 144);
+    const long width = outer.right - outer.left, height = outer.bottom - outer.top;
+    CheckEq("outer size (365x179 client with the resizable frame at 144 DPI)",
+            Format("%ldx%ld", expected.cx, expected.cy), Format("%ldx%ld", width, height));
+    CheckEq("client size (outer size less the dialog frame)",
+            Format("%ldx%ld", width - (dialog.right - dialog.left), height - (dialog.bottom - dialog.top)),
+            Format("%ldx%ld", client.right, client.bottom));
+    CheckEq("window position: centred on the screen",
+            Format("(%ld,%ld)", (GetSystemMetrics(SM_CXSCREEN) - width) >> 1,
+                   (GetSystemMetrics(SM_CYSCREEN) - height) >> 1),
+            Format("(%ld,%ld)", outer.left, outer.top));
+    ExitNormally(program, "Exit");
+}
+
+void CaseDpi150WindowFixedSize() {
+    if (!CheckScreenDpi(144)) return;
+    {
+        Program program;
+        if (!Start(program, MakeCd(kCatalogIni))) return;
+        CheckHeldAt(program, OuterSizeAt(144, kLayoutAt144.clientWidth, kLayoutAt144.clientHeight), "at 144 DPI");
+        ExitNormally(program, "Exit");
+    }
+    // Held, edges and corners offer no resizing: as at 96 DPI.
+    CaseWindowFixedSize();
+}
+
+void CaseDpi150UninstallExit() {
+    if (!CheckScreenDpi(144)) return;
+    const std::string exe = MakeCd(kCatalogIni);
+    ForceRemoveTree(DataFolder());
+    MakeRemovableTree(DataFolder());
+    UninstallOnce(exe, "at 144 DPI", [](Program& program, const BoxInfo& box, ULONGLONG) {
+        CheckRemovedWhole(program, box);
+    });
+}
+
+// The system's WM_DPICHANGED, handed over by the hook; true when the hook
+// answered.
+bool ChangeDpi(Program& program, int dpi, const RECT& suggested, HookReply& reply) {
+    SetWindowTextA(g_replyWindow, Format("%d %ld %ld %ld %ld", dpi, suggested.left, suggested.top, suggested.right,
+                                         suggested.bottom)
+                                      .c_str());
+    static const UINT message = RegisterWindowMessageA(E2E_QUERY_MESSAGE);
+    g_replyReceived = false;
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(program.window, message, reinterpret_cast<WPARAM>(g_replyWindow), kDpiChange,
+                        SMTO_ABORTIFHUNG, 5000, &result);
+    WaitFor(
+        [&] {
+            MSG m;
+            PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);
+            return g_replyReceived;
+        },
+        1000);
+    reply = g_reply;
+    return g_replyReceived && reply.kind == kDpiChange;
+}
+
+// Moved to a 100 % screen and then to a 200 % one, the window takes the
+// place the system suggests, is held at that size, and lays its controls
+// and fonts out afresh, the old fonts freed.
+void CaseDpiChange() {
+    if (!CheckScreenDpi(144)) return;
+    Program program;
+    if (!Start(program, MakeCd(kCatalogIni))) return;
+    Hook hook;
+    if (!InstallHook(program, hook)) return;
+    for (const ScaledLayout* layout : {&kLayoutAt96, &kLayoutAt192}) {
+        const std::string when = Format("moved to %d DPI", layout->dpi);
+        const SIZE size = OuterSizeAt(layout->dpi, layout->clientWidth, layout->clientHeight);
+        const RECT suggested{40 + layout->dpi, 30, 40 + layout->dpi + size.cx, 30 + size.cy};
+        HookReply reply{};
+        if (!Check(ChangeDpi(program, layout->dpi, suggested, reply), when + ": the hook hands over WM_DPICHANGED",
+                   "an answer", "none"))
+            return;
+        CheckEq(when + ": fonts of the controls from before that still exist", 0, reply.staleFonts);
+        RECT outer{};
+        GetWindowRect(program.window, &outer);
+        CheckEq(when + ": the window takes the suggested rectangle",
+                Format("(%ld,%ld)-(%ld,%ld)", suggested.left, suggested.top, suggested.right, suggested.bottom),
+                Format("(%ld,%ld)-(%ld,%ld)", outer.left, outer.top, outer.right, outer.bottom));
+        CheckHeldAt(program, size, when);
+        CheckControlsAt(program, *layout, when);
+    }
+    CheckStaysUp(program, 300, "after the DPI changes");
+    ExitNormally(program, "Exit");
+}
+
 // ------------------------------------------------------------- resources
 
 std::vector<std::string> ResourceNames(HMODULE module, LPCSTR type) {
@@ -1994,6 +2169,10 @@ const Case kCases[] = {
     {"error_no_catalog_ini", CaseErrorNoCatalogIni, true},
     {"error_no_data_dir", CaseErrorNoDataDir, true},
     {"planted_dll_not_loaded", CasePlantedDllNotLoaded, true},
+    {"dpi150_window_layout", CaseDpi150WindowLayout, true},
+    {"dpi150_window_fixed_size", CaseDpi150WindowFixedSize, true},
+    {"dpi150_uninstall_exit", CaseDpi150UninstallExit, true},
+    {"dpi150_dpi_change", CaseDpiChange, true},
     {"resources", CaseResources, false},
 };
 

@@ -48,10 +48,17 @@ set(E2E_CASES
 set(E2E_CYRILLIC_CASES uninstall_cyrillic_user)
 set(E2E_CYRILLIC_USER "Дмитрий")
 
+# Cases run in a third prefix whose display is at 150 % (144 DPI).
+set(E2E_DPI150_CASES
+  dpi150_window_layout
+  dpi150_window_fixed_size
+  dpi150_uninstall_exit
+  dpi150_dpi_change)
+
 # Together, the driver's whole table (checked by e2e.case_list).
 add_test(NAME e2e.case_list
   COMMAND ${E2E_ENV} run ${E2E_WORK}/wine ${WIN64_BUILD_DIR}/e2e/driver.exe --check-list
-          ${E2E_CASES} ${E2E_CYRILLIC_CASES})
+          ${E2E_CASES} ${E2E_CYRILLIC_CASES} ${E2E_DPI150_CASES})
 set_tests_properties(e2e.case_list PROPERTIES
   FIXTURES_REQUIRED e2e_wine RESOURCE_LOCK e2e_wine TIMEOUT 120 LABELS e2e)
 
@@ -85,3 +92,4 @@ endfunction()
 
 e2e_environment("" ${E2E_WORK}/wine "" "${E2E_CASES}")
 e2e_environment("_cyrillic" ${E2E_WORK}/wine-cyrillic "--user;${E2E_CYRILLIC_USER}" "${E2E_CYRILLIC_CASES}")
+e2e_environment("_dpi150" ${E2E_WORK}/wine-dpi150 "--dpi;144" "${E2E_DPI150_CASES}")

@@ -4,6 +4,7 @@
 // cleared through namespace fake. Not thread-safe: the program has one thread.
 #pragma once
 
+#include "common/Layout.h"
 #include "platform/Platform.h"
 #include "platform/Toolkit.h"
 
@@ -38,10 +39,16 @@ struct Control {
     Control* parent = nullptr;
     std::vector<Control*> children;  // in creation order
     std::string text;
-    int left = 0, top = 0, width = 0, height = 0;  // outer size
-    int clientWidth = 0, clientHeight = 0;         // forms only
+    // As the system has them, in pixels at dpi: a form's place on the screen
+    // (set only by a DPI change), a control's in the client area; outer sizes.
+    int left = 0, top = 0, width = 0, height = 0;
+    int clientWidth = 0, clientHeight = 0;  // forms only
+    int fixedWidth = 0, fixedHeight = 0;    // forms only: the size held
+    int dpi = layout::kDesignDpi;           // a control's is its window's
+    layout::Box box;                        // as the program gave it, at 96 DPI
     bool hasFont = false;
-    Font font;
+    Font font;      // as created: its height in pixels at dpi
+    Font fontAt96;  // as the program gave it
     unsigned editOptions = 0;
     unsigned flags = 0;
     ClickEvent click;
@@ -66,7 +73,7 @@ void Reset();
 // shell-location, shell-path, shell-free, find-window, close-request, is-link,
 // process-open, process-wait (arg: the time allowed), process-end,
 // new-form, new-button, new-edit, post-close, message, run, click,
-// cursor (arg: wait or normal).
+// cursor (arg: wait or normal), dpi-change (arg: the new DPI).
 struct Event {
     std::string op;
     std::string arg;
@@ -218,6 +225,11 @@ bool Click(toolkit::Control* control);
 void SetRunHook(std::function<void(toolkit::Control*)> hook);
 // Destroys a window as the toolkit does at shutdown: disposals run.
 void DestroyWindow(toolkit::Control* window);
+// The DPI of the screen that new windows appear on; 96 after Reset.
+void SetDpi(int dpi);
+// What the system tells a window that has moved to a screen of another DPI
+// (WM_DPICHANGED): that DPI, and the outer rectangle it suggests.
+void ChangeDpi(toolkit::Control* window, int dpi, int left, int top, int width, int height);
 struct Message {
     std::string caption;
     std::string text;
