@@ -31,8 +31,12 @@ struct Control {
     Control(const Control&) = delete;
     Control& operator=(const Control&) = delete;
     ~Control() {
+        dying = true;
         while (!children.empty()) children.pop_back();
         if (handle) DestroyWindow(handle);
+        // The system moves the focus while windows go: the parent must not
+        // hand it back to a control that is gone.
+        if (parent && parent->lastFocused == this) parent->lastFocused = nullptr;
     }
 
     FontHandle font;
@@ -48,6 +52,7 @@ struct Control {
     int left = 0, top = 0, width = 0, height = 0;
 
     ClickEvent click;
+    bool dying = false;
     bool transparent = false;
     WNDPROC systemProc = nullptr;
 
@@ -175,7 +180,7 @@ LRESULT FormMessage(Control* form, HWND handle, UINT message, WPARAM wParam, LPA
         break;
     }
     case WM_SETFOCUS:
-        if (form->lastFocused && form->lastFocused->handle) {
+        if (!form->dying && form->lastFocused && form->lastFocused->handle) {
             SetFocus(form->lastFocused->handle);
             return 0;
         }
