@@ -61,22 +61,21 @@ public:
             const std::string entryPath = JoinPath(folder, entry.name);
             const bool isFolder = (entry.attributes & platform::faDirectory) != 0;
             const bool link = (entry.attributes & platform::faReparsePoint) != 0;
-            bool stays = tell;
-            StayReason reason = StayReason::InUse;
+            StayReason reason = StayReason::InUse;  // all that tell finds
             unsigned error = 0;
-            if (tell) {
-            } else if (isFolder && entry.name.find('.') != std::string::npos) {
-                // Never entered nor removed.
-                stays = true;
-                reason = StayReason::FullStop;
-            } else if (isFolder && !link) {
-                level.subfolders.push_back(entry.name);
-            } else {
-                error = isFolder ? platform::RemoveLink(entryPath) : platform::DeleteFileAt(entryPath);
-                stays = !Gone(error);
-                reason = ReasonOf(error, entry.attributes);
+            if (!tell) {
+                if (isFolder && entry.name.find('.') != std::string::npos) {
+                    // Never entered nor removed.
+                    reason = StayReason::FullStop;
+                } else if (isFolder && !link) {
+                    level.subfolders.push_back(entry.name);
+                    continue;
+                } else {
+                    error = isFolder ? platform::RemoveLink(entryPath) : platform::DeleteFileAt(entryPath);
+                    if (Gone(error)) continue;
+                    reason = ReasonOf(error, entry.attributes);
+                }
             }
-            if (!stays) continue;
             Stayed(entryPath, isFolder, link, reason, error);
             level.causeWithin = true;
         }

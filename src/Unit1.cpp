@@ -32,10 +32,10 @@ void AppendName(std::string& text, const std::string& name) {
         text += name;
         return;
     }
-    // Byte offsets of the characters kept at each end.
+    // Whole characters are kept at each end, an ellipsis between them.
     const std::size_t keepFront = (kLongestName - 1) / 2, keepBack = kLongestName - 1 - keepFront;
     std::size_t front = 0, back = name.size(), seen = 0;
-    while (seen <= keepFront) seen += StartsCharacter(name[front++]);
+    while (seen <= keepFront) seen += StartsCharacter(name[front++]);  // one byte into the first one cut
     for (seen = 0; seen < keepBack;) seen += StartsCharacter(name[--back]);
     text.append(name, 0, front - 1).append("\xE2\x80\xA6").append(name, back, std::string::npos);
 }
@@ -49,6 +49,7 @@ void AppendNumber(std::string& text, std::size_t number) {
 }
 
 void AppendReason(std::string& text, const StayedEntry& entry) {
+    // In the order of StayReason.
     static const char* const kWords[] = {"read-only", "in use by another program", "access denied",
                                          "left in place, as its name holds a full stop"};
     if (entry.reason != StayReason::SystemError) {
