@@ -4,6 +4,7 @@
 #include "platform/Platform.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <vector>
 
 namespace {
@@ -26,7 +27,7 @@ bool Gone(unsigned error) {
 
 StayReason ReasonOf(unsigned error, std::uint32_t attributes) {
     if (error == platform::kErrorAccessDenied)
-        return attributes & platform::faReadOnly ? StayReason::ReadOnly : StayReason::AccessDenied;
+        return (attributes & platform::faReadOnly) ? StayReason::ReadOnly : StayReason::AccessDenied;
     if (error == platform::kErrorSharingViolation || error == platform::kErrorLockViolation) return StayReason::InUse;
     return StayReason::SystemError;
 }
@@ -40,8 +41,10 @@ public:
         report_.reasons |= 1u << static_cast<unsigned>(reason);
         if (report_.listed == RemovalReport::kEntriesKept) return;
         StayedEntry& entry = report_.entries[report_.listed++];
-        if (path.size() > root_.size())
-            entry.path.assign(path.begin() + root_.size() + (root_.back() == '\\' ? 0 : 1), path.end());
+        if (path.size() > root_.size()) {
+            const auto skip = static_cast<std::ptrdiff_t>(root_.size() + (root_.back() == '\\' ? 0 : 1));
+            entry.path.assign(path.begin() + skip, path.end());
+        }
         entry.folder = folder;
         entry.link = link;
         entry.reason = reason;

@@ -7,6 +7,7 @@
 #include "common/Exceptions.h"
 #include "platform/Platform.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -26,9 +27,7 @@ bool StartsCharacter(char byte) { return (static_cast<unsigned char>(byte) & 0xC
 
 // The name relative to the data folder; a long one loses its middle.
 void AppendName(std::string& text, const std::string& name) {
-    std::size_t characters = 0;
-    for (char byte : name) characters += StartsCharacter(byte);
-    if (characters <= kLongestName) {
+    if (static_cast<std::size_t>(std::count_if(name.begin(), name.end(), StartsCharacter)) <= kLongestName) {
         text += name;
         return;
     }
