@@ -13,6 +13,7 @@ include(${CMAKE_SOURCE_DIR}/tests/unit/unit.cmake OPTIONAL)
 include(${CMAKE_SOURCE_DIR}/tests/e2e/register.cmake OPTIONAL)
 include(${CMAKE_SOURCE_DIR}/tests/static/register.cmake OPTIONAL)
 include(${CMAKE_SOURCE_DIR}/tests/contract/contract.cmake OPTIONAL)
+include(${CMAKE_SOURCE_DIR}/tests/toolkit/toolkit.cmake OPTIONAL)
 
 if(NOT SANITIZE)
   add_test(NAME unit_sanitized COMMAND ${SANITIZE_BUILD_DIR}/unit_tests --gtest_brief=1)

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace contract {
@@ -150,6 +151,7 @@ public:
 
     ~WineFixture() override {
         for (HANDLE handle : held_) CloseHandle(handle);
+        for (const auto& holder : sharing_) CloseHandle(holder.second);
         if (madeKey_) {
             const LONG result = RegDeleteKeyW(HKEY_CURRENT_USER, registryKey_.c_str());
             if (result != ERROR_SUCCESS) ADD_FAILURE() << "cannot delete the row's registry key: " << result;
@@ -208,6 +210,24 @@ public:
         held_.push_back(file);
     }
 
+    void HoldOpenSharingDelete(const std::string& path) override {
+        HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) Fail("cannot open " + path, GetLastError());
+        sharing_.emplace_back(path, file);
+    }
+
+    void LetGo(const std::string& path) override {
+        for (auto it = sharing_.begin(); it != sharing_.end();) {
+            if (it->first == path) {
+                CloseHandle(it->second);
+                it = sharing_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
     std::string RegistryKey() const override { return Narrow(registryKey_); }
 
     void SetRegistryValue(const std::string& name, std::uint32_t type, const std::string& bytes) override {
@@ -253,6 +273,7 @@ private:
     std::wstring registryKey_;
     bool madeKey_ = false;
     std::vector<HANDLE> held_;
+    std::vector<std::pair<std::string, HANDLE>> sharing_;
     std::vector<SavedValue> saved_;
 };
 

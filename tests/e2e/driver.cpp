@@ -6,6 +6,8 @@
 //   driver.exe --check-list CASE...        the registered cases are exactly ours
 //   driver.exe CASE --exe PATH --shipped PATH
 //   driver.exe --make-window               makes and destroys one window
+//   driver.exe --catalog-process ...       a stand-in catalog (see RunCatalogProcess)
+//   driver.exe --broadcasting-catalog ...  another (see RunBroadcastingCatalog)
 //
 // Each case lays out its fixtures (a fresh fake "CD" folder with a copy of the
 // program and its data\catalog.ini, the per-user data folder, fake catalog
@@ -932,9 +934,54 @@ void CheckGeometry(const std::string& what, HWND control, int left, int top, int
 const char kInfoText[] = "\r\nTrovamix Uninstaller\r\n     ! For CD -  Users Only!\r\n";
 const char kSuccessText[] = "Trovamix has been successfully uninstall!";
 
-std::string IncompleteText(const std::string& dataFolder) {
-    return "Trovamix could not be completely uninstalled.\r\n\r\nSome of its data is still in the folder\r\n" +
-           dataFolder + "\r\n\r\nClose Trovamix and click Uninstall again, or delete the rest of that folder by hand.";
+// The incomplete-uninstall box: its opening and folder line, then what stayed
+// (one line each, with its reason), then advice that fits what stayed.
+const char kIncompleteOpening[] =
+    "Trovamix could not be completely uninstalled.\r\n\r\nSome of its data is still in the folder\r\n";
+const char kTryAgainAdvice[] = "Close Trovamix and click Uninstall again, or delete the rest of that folder by hand.";
+const char kByHandAdvice[] = "You can delete the rest of that folder by hand.";
+
+std::string IncompleteText(const std::string& dataFolder, const std::string& stayedLines, const std::string& advice) {
+    return kIncompleteOpening + dataFolder + "\r\n\r\nWhat stayed:\r\n" + stayedLines + "\r\n" + advice;
+}
+
+// For boxes whose entries come in the file system's own order: each listed
+// line is one of `lines` (a line ending in '*' stands for any line it
+// begins), at most three of `total` are listed, the rest counted.
+void CheckIncompleteBox(Program& program, const BoxInfo& box, const std::string& dataFolder,
+                        const std::vector<std::string>& lines, std::size_t total, const std::string& advice) {
+    CheckResultBox(program, box, box.text);  // all but the text
+    const std::string head = kIncompleteOpening + dataFolder + "\r\n\r\nWhat stayed:\r\n";
+    if (!Check(box.text.compare(0, head.size(), head) == 0, "result box: opening and folder line", Quote(head),
+               Quote(box.text)))
+        return;
+    std::vector<std::string> listed;
+    std::size_t at = head.size();
+    for (std::size_t end; (end = box.text.find("\r\n", at)) != std::string::npos && end != at; at = end + 2)
+        listed.push_back(box.text.substr(at, end - at));
+    const std::size_t shown = std::min<std::size_t>(total, 3);
+    std::string more;
+    if (total > shown && !listed.empty()) {
+        more = listed.back();
+        listed.pop_back();
+        CheckEq("result box: the entries not listed are counted",
+                Format("and %lu more", static_cast<unsigned long>(total - shown)), more);
+    }
+    CheckEq("result box: entries listed", static_cast<long long>(shown), static_cast<long long>(listed.size()));
+    std::vector<std::string> seen;
+    for (const std::string& line : listed) {
+        bool known = false;
+        for (const std::string& pattern : lines)
+            known = known || line == pattern ||
+                    (!pattern.empty() && pattern.back() == '*' && line.compare(0, pattern.size() - 1, pattern, 0,
+                                                                                pattern.size() - 1) == 0);
+        std::string all;
+        for (const std::string& pattern : lines) all += "\n       " + Quote(pattern);
+        Check(known, "result box: an entry that stayed, with its reason", "one of" + all, Quote(line));
+        CheckTrue("result box: listed once: " + line, std::count(seen.begin(), seen.end(), line) == 0);
+        seen.push_back(line);
+    }
+    CheckEq("result box: the advice after the list", "\r\n" + advice, box.text.substr(std::min(at, box.text.size())));
 }
 
 void ExitNormally(Program& program, const std::string& what) {
@@ -1325,7 +1372,12 @@ void CaseUninstallIncomplete() {
         const char* go[] = {"\\plain.txt", "\\sub\\other.txt", "\\sub\\deep\\free.dat", "\\gone", "\\nested\\n.txt"};
         for (const char* name : stay) CheckTrue(std::string("stays: ") + data + name, PathExists(data + name));
         for (const char* name : go) CheckTrue(std::string("removed: ") + data + name, !PathExists(data + name));
-        CheckResultBox(program, box, IncompleteText(AppDataFolder() + "\\Trovamix\\"));
+        // Only the causes, not the folders they keep.
+        CheckIncompleteBox(program, box, AppDataFolder() + "\\Trovamix\\",
+                           {"readonly.txt: read-only", "sub\\deep\\locked.dat: read-only",
+                            "v1.0\\: left in place, as its name holds a full stop",
+                            "nested\\old.bak\\: left in place, as its name holds a full stop"},
+                           4, kByHandAdvice);
         DismissBox(program, box);
     }
     ExitNormally(program, "Exit after the box");
@@ -1489,7 +1541,11 @@ void RunLinkCase(bool dataFolderIsLink) {
         Check(Contents(target) == before, "the link's target stays byte for byte", before, Contents(target));
         for (const auto& name : removable) CheckTrue("removed: " + data + name, !PathExists(data + name));
         Note(IsLink(link) ? "the link stays (Wine removes none from Windows code)" : "the link is gone");
-        CheckResultBox(program, box, PathExists(data) ? IncompleteText(data + "\\") : kSuccessText);
+        if (!PathExists(data)) return CheckResultBox(program, box, kSuccessText);
+        // Named as a link, as the cause; the reason is the system's.
+        Note("the box says: " + Quote(box.text));
+        CheckIncompleteBox(program, box, data + "\\", {dataFolderIsLink ? "Trovamix (a link): *" : "shared (a link): *"},
+                           1, kByHandAdvice);
     });
     RemoveUnixLink(link);
     Check(Contents(target) == before, "the target is still whole once the link is gone", before, Contents(target));
@@ -1582,6 +1638,172 @@ int RunCatalogProcess(const std::vector<std::string>& arguments) {
     return ended && !g_failures ? 0 : 1;
 }
 
+// ------------------------------------- other programs on the way, what stayed
+
+// A picture viewer (an indexer, a virus scanner) has a data file open with
+// delete sharing and lets go 0.7 s after the click: the file's name outlives
+// its deletion for that moment and keeps its folder, which must go all the
+// same.
+void CaseUninstallPendingDeletion() {
+    const std::string exe = MakeCd(kCatalogIni);
+    const std::string data = FreshDataFolder();
+    const std::string cover = data + "\\covers\\cover.jpg";
+    MakeFolder(data + "\\covers");
+    MakeFile(cover, "jpeg");
+    MakeFile(data + "\\covers\\back.jpg", "jpeg");
+    MakeFile(data + "\\settings.dat", "s");
+    HANDLE viewer = CreateFileW(FilePath(cover).c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                                nullptr);
+    if (!CheckTrue("fixture: the driver holds " + cover + " open with delete sharing", viewer != INVALID_HANDLE_VALUE))
+        return;
+    Program program;
+    if (!Start(program, exe)) {
+        CloseHandle(viewer);
+        return;
+    }
+    const ULONGLONG clicked = Now();
+    Click(program.uninstallButton);
+    Sleep(700);
+    CloseHandle(viewer);
+    const ULONGLONG letGo = Now() - clicked;
+    BoxInfo box;
+    if (WaitBox(program, 15000, box, "click on \"Uninstall\" while a viewer holds a picture")) {
+        const ULONGLONG elapsed = Now() - clicked;
+        Note(Format("the viewer let go %llu ms and the box appeared %llu ms after the click", letGo, elapsed));
+        CheckTrue("the data folder is removed, covers\\ with it", !PathExists(data),
+                  PathExists(data) ? Leftovers(data) : "");
+        CheckResultBox(program, box, kSuccessText);
+        Check(elapsed < 5000, "the box appears within a few seconds", "< 5000 ms", Format("%llu ms", elapsed));
+        DismissBox(program, box);
+    }
+    ExitNormally(program, "Exit after the box");
+}
+
+// The stand-in catalog of uninstall_catalog_broadcasts_on_exit, a process of
+// its own (--broadcasting-catalog CAPTION DATABASE): a hidden TFORM1 window,
+// its database held open without delete sharing; once the window has gone it
+// tells every top-level window that its settings changed, as programs that
+// save settings on exit do, and only then lets go of the database and ends.
+// Its exit code is how long the broadcast took, in milliseconds; it ends by
+// itself within a minute.
+LRESULT CALLBACK BroadcastingCatalogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CLOSE) {
+        DestroyWindow(window);
+        return 0;
+    }
+    if (message == WM_DESTROY) {
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+int RunBroadcastingCatalog(const std::vector<std::string>& arguments) {
+    if (arguments.size() != 2) return 2;
+    HANDLE database = CreateFileW(FilePath(arguments[1]).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+    if (database == INVALID_HANDLE_VALUE) return 3;
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = BroadcastingCatalogProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"TFORM1";
+    RegisterClassW(&windowClass);
+    if (!CreateWindowExW(0, L"TFORM1", Wide(arguments[0]).c_str(), WS_OVERLAPPEDWINDOW, 10, 10, 300, 120, nullptr,
+                         nullptr, windowClass.hInstance, nullptr))
+        return 4;
+    const ULONGLONG deadline = Now() + 60000;
+    for (bool quit = false; !quit && Now() < deadline;) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 200, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) quit = true;
+            else DispatchMessageW(&message);
+        }
+    }
+    const ULONGLONG start = Now();
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(HWND_BROADCAST, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"Trovamix"), SMTO_NORMAL, 5000,
+                        &result);
+    const ULONGLONG took = Now() - start;
+    CloseHandle(database);
+    return static_cast<int>(std::min<ULONGLONG>(took, 60000));
+}
+
+// A catalog that talks to every window on its way out waits for the
+// uninstaller's windows to answer; the uninstaller, waiting for that
+// catalog's process to end, must answer them.
+void CaseUninstallCatalogBroadcastsOnExit() {
+    const std::string exe = MakeCd(kCatalogIni);
+    const std::string data = FreshDataFolder();
+    const std::string database = data + "\\db\\catalog.db";
+    MakeFolder(data + "\\db");
+    MakeFile(database, "database");
+    MakeFile(data + "\\settings.dat", "s");
+    Program catalog;
+    if (!Launch(catalog, g_options.self,
+                Format("--broadcasting-catalog \"%s\" \"%s\"", kCatalogCaption, database.c_str())))
+        return;
+    HWND window = nullptr;
+    WaitFor(
+        [&] {
+            window = FindWindowW(L"TFORM1", Wide(kCatalogCaption).c_str());
+            return (window && ProcessOf(window) == catalog.info.dwProcessId) || !Alive(catalog);
+        },
+        10000);
+    if (!CheckTrue("fixture: the catalog process has its hidden TFORM1 window",
+                   window && ProcessOf(window) == catalog.info.dwProcessId && !IsWindowVisible(window)))
+        return;
+    CheckTrue("fixture: the catalog process holds " + database + " without FILE_SHARE_DELETE",
+              HeldWithoutDeleteSharing(database));
+    Program program;
+    if (!Start(program, exe)) return;
+    const ULONGLONG clicked = Now();
+    Click(program.uninstallButton);
+    BoxInfo box;
+    if (WaitBox(program, 20000, box, "click on \"Uninstall\" with a catalog that broadcasts on exit")) {
+        const ULONGLONG elapsed = Now() - clicked;
+        Note(Format("the box appeared %llu ms after the click", elapsed));
+        CheckTrue("the catalog process has ended by then", !Alive(catalog));
+        if (!Alive(catalog)) Note(Format("the catalog's broadcast took %lu ms", catalog.exitCode));
+        CheckTrue("the data folder is removed, the catalog's database with it", !PathExists(data),
+                  PathExists(data) ? Leftovers(data) : "");
+        CheckResultBox(program, box, kSuccessText);
+        Check(elapsed < 5000, "the box appears within a few seconds", "< 5000 ms", Format("%llu ms", elapsed));
+        DismissBox(program, box);
+    }
+    ExitNormally(program, "Exit after the box");
+    WaitExit(catalog, 70000, "the catalog process");
+}
+
+// A read-only file stays, and the box names it with its reason; a second
+// click would change nothing, so the advice is to delete it by hand.
+void CaseUninstallReadOnlyNamed() {
+    const std::string exe = MakeCd(kCatalogIni);
+    const std::string data = FreshDataFolder();
+    MakeFolder(data + "\\notes");
+    MakeFile(data + "\\notes\\2024.txt", "kept", FILE_ATTRIBUTE_READONLY);
+    MakeFile(data + "\\notes\\2023.txt", "gone");
+    MakeFile(data + "\\settings.dat", "s");
+    Program program;
+    if (!Start(program, exe)) return;
+    Click(program.uninstallButton);
+    BoxInfo box;
+    if (WaitBox(program, 15000, box, "click on \"Uninstall\" with a read-only file")) {
+        CheckTrue("stays: the read-only file", PathExists(data + "\\notes\\2024.txt"));
+        CheckTrue("removed: the others", !PathExists(data + "\\notes\\2023.txt") && !PathExists(data + "\\settings.dat"));
+        CheckTrue("the box names the file with \"read-only\"",
+                  box.text.find("notes\\2024.txt: read-only") != std::string::npos, Quote(box.text));
+        CheckResultBox(program, box,
+                       "Trovamix could not be completely uninstalled.\r\n\r\nSome of its data is still in the folder\r\n" +
+                           data + "\\\r\n\r\nWhat stayed:\r\nnotes\\2024.txt: read-only\r\n\r\n"
+                           "You can delete the rest of that folder by hand.");
+        DismissBox(program, box);
+    }
+    ExitNormally(program, "Exit after the box");
+    ForceRemoveTree(data);
+}
+
 bool OutsideAnsi(const std::string& text) {
     const std::wstring wide = Wide(text);
     BOOL usedDefault = FALSE;
@@ -1611,7 +1833,8 @@ void CaseUninstallCyrillicUser() {
                           CheckTrue("stays: the read-only file", PathExists(data + "\\Заметки.txt"));
                           for (const char* name : {"\\settings.dat", "\\Избранное.txt", "\\cache"})
                               CheckTrue(std::string("removed: ") + data + name, !PathExists(data + name));
-                          CheckResultBox(program, box, IncompleteText(appData + "\\Trovamix\\"));
+                          CheckResultBox(program, box, IncompleteText(appData + "\\Trovamix\\",
+                                                                      "Заметки.txt: read-only\r\n", kByHandAdvice));
                       });
     }
 }
@@ -2165,6 +2388,9 @@ const Case kCases[] = {
     {"uninstall_unicode_names", CaseUninstallUnicodeNames, true},
     {"uninstall_deep_tree", CaseUninstallDeepTree, true},
     {"uninstall_catalog_lets_go_late", CaseUninstallCatalogLetsGoLate, true},
+    {"uninstall_pending_deletion", CaseUninstallPendingDeletion, true},
+    {"uninstall_catalog_broadcasts_on_exit", CaseUninstallCatalogBroadcastsOnExit, true},
+    {"uninstall_read_only_named", CaseUninstallReadOnlyNamed, true},
     {"uninstall_cyrillic_user", CaseUninstallCyrillicUser, true},
     {"error_no_catalog_ini", CaseErrorNoCatalogIni, true},
     {"error_no_data_dir", CaseErrorNoDataDir, true},
@@ -2178,7 +2404,8 @@ const Case kCases[] = {
 
 int Usage() {
     std::printf("usage: driver.exe --list | --check-list CASE... | CASE --exe PATH --shipped PATH\n"
-                "       driver.exe --catalog-process CAPTION HELD_FILE LINGER_MS\n");
+                "       driver.exe --catalog-process CAPTION HELD_FILE LINGER_MS\n"
+                "       driver.exe --broadcasting-catalog CAPTION DATABASE\n");
     return 2;
 }
 
@@ -2202,6 +2429,7 @@ int main() {
     if (argc < 2) return Usage();
     const std::string first = argv[1];
     if (first == "--catalog-process") return RunCatalogProcess({argv.begin() + 2, argv.end()});
+    if (first == "--broadcasting-catalog") return RunBroadcastingCatalog({argv.begin() + 2, argv.end()});
     if (first == "--list") {
         for (const auto& c : kCases) std::printf("%s\n", c.name);
         return 0;

@@ -38,6 +38,9 @@ set(E2E_CASES
   uninstall_unicode_names
   uninstall_deep_tree
   uninstall_catalog_lets_go_late
+  uninstall_pending_deletion
+  uninstall_catalog_broadcasts_on_exit
+  uninstall_read_only_named
   error_no_catalog_ini
   error_no_data_dir
   planted_dll_not_loaded

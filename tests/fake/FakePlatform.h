@@ -71,7 +71,8 @@ void Reset();
 // ops: search-open, search-fail, search-close, delete, rmdir, folder-exists,
 // rmlink, open-file, close-file, exe-path, reg-open, reg-query, reg-close,
 // shell-location, shell-path, shell-free, find-window, close-request, is-link,
-// process-open, process-wait (arg: the time allowed), process-end,
+// process-open, process-wait (arg: the time allowed), process-end, pause (arg:
+// its milliseconds),
 // new-form, new-button, new-edit, post-close, message, run, click,
 // cursor (arg: wait or normal), dpi-change (arg: the new DPI).
 struct Event {
@@ -109,8 +110,15 @@ void MakeFile(const std::string& path, const std::string& bytes = std::string(),
 void MakeFolderLink(const std::string& path, const std::string& target);
 void MakeFileLink(const std::string& path, const std::string& target);
 void SetAttributes(const std::string& path, std::uint32_t attributes);
-// Another program has the file open: deleting it fails.
+// Another program has the file open: deleting it fails (32).
 void SetHeldOpen(const std::string& path, bool held = true);
+// Another program has the file open with delete sharing: deleting it
+// succeeds, but its name stays (listed, keeping its folder from removal with
+// 145, refusing to be opened or deleted again with 5) until that program
+// lets go: releaseAfterMs later on the fake clock, or at LetGo; when
+// negative, only at LetGo.
+void HoldSharingDelete(const std::string& path, int releaseAfterMs = -1);
+void LetGo(const std::string& path);
 // The user may not touch it: opening and deleting fail with access denied.
 void SetDenied(const std::string& path, bool denied = true);
 void SetCurrentFolder(const std::string& path);
@@ -122,10 +130,10 @@ bool IsFile(const std::string& path);
 // "C:\a\b", folders with a trailing '\'; sorted. Links are not followed.
 std::vector<std::string> Tree(const std::string& folder);
 
-// A search of this folder fails to open.
+// A search of this folder fails to open (5).
 void FailSearchOpen(const std::string& folder);
 // A search of this folder gives this many entries ("." and ".." count),
-// then Next fails.
+// then Next fails (59).
 void FailSearchAfter(const std::string& folder, std::size_t entries);
 int OpenSearches();
 int MaxOpenSearches();
@@ -211,7 +219,8 @@ struct CloseRequest {
 };
 const std::vector<CloseRequest>& CloseRequests();
 int OpenProcesses();
-// The fake clock that TickCount reads; only close requests and waits move it.
+// The fake clock that TickCount reads; only close requests, waits and pauses
+// move it, and holders let go as it passes their time.
 std::uint32_t Now();
 void SetNow(std::uint32_t ms);
 

@@ -74,6 +74,20 @@ TEST_F(MainWindow, ExitPostsTheCloseRequestAndDoesNothingElse) {
     EXPECT_THAT(fake::Log(), ElementsAre("click Exit", "post-close Uninstaller"));
 }
 
+// Each form's Exit closes the window it belongs to, whatever the program-wide
+// reference holds at that moment, null included.
+TEST_F(MainWindow, ExitClosesItsOwnWindowWhateverForm1Holds) {
+    MainForm* own = Form1;
+    MainForm* other = nullptr;
+    BuildMainWindow(other, nullptr);
+    Form1 = other;
+    ASSERT_TRUE(fake::Click(own->ExitButton));
+    Form1 = nullptr;
+    ASSERT_TRUE(fake::Click(own->ExitButton));
+    EXPECT_EQ(own->Window->closeRequests, 2);
+    EXPECT_EQ(other->Window->closeRequests, 0);
+}
+
 TEST_F(MainWindow, UninstallRunsTheAction) {
     fake::SetShellPath("C:\\Roaming");
     fake::MakeFile("C:\\Program\\data\\catalog.ini", "title=T\r\n");

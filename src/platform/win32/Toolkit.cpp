@@ -33,8 +33,12 @@ struct Control {
     Control(const Control&) = delete;
     Control& operator=(const Control&) = delete;
     ~Control() {
+        dying = true;
         while (!children.empty()) children.pop_back();
         if (handle) DestroyWindow(handle);
+        // The system moves the focus while windows go: the parent must not
+        // hand it back to a control that is gone.
+        if (parent && parent->lastFocused == this) parent->lastFocused = nullptr;
     }
 
     FontHandle font;
@@ -52,6 +56,7 @@ struct Control {
     int dpi = layout::kDesignDpi;  // what box and font are laid out for
 
     ClickEvent click;
+    bool dying = false;
     bool transparent = false;
     WNDPROC systemProc = nullptr;
 
@@ -202,7 +207,7 @@ LRESULT FormMessage(Control* form, HWND handle, UINT message, WPARAM wParam, LPA
         break;
     }
     case WM_SETFOCUS:
-        if (form->lastFocused && form->lastFocused->handle) {
+        if (!form->dying && form->lastFocused && form->lastFocused->handle) {
             SetFocus(form->lastFocused->handle);
             return 0;
         }
