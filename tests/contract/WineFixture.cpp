@@ -1,10 +1,12 @@
 // The contract's fixture on the real system, for runs under Wine: a scratch
 // folder per run (a subfolder per row) in the user's temporary folder, a
 // registry key per row under HKCU\Software, links made as Unix symbolic
-// links (CreateSymbolicLinkW makes nothing in this Wine). Also the test
-// program's entry, which makes and removes the scratch folder.
+// links (CreateSymbolicLinkW makes nothing in this Wine), windows of the
+// test's own. Paths reach the system as the Windows layer gives them. Also
+// the test program's entry, which makes and removes the scratch folder.
 #include "Fixture.h"
 
+#include "platform/win32/SystemPath.h"
 #include "platform/win32/Wtf8.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +25,8 @@ namespace {
 
 std::wstring Wide(const std::string& text) { return wtf8::ToWide<std::wstring>(text); }
 std::string Narrow(const std::wstring& text) { return wtf8::FromWide(text); }
+// A path as the Windows layer hands it to the system.
+std::wstring SystemPath(const std::string& path) { return win32::SystemPath(path).data(); }
 
 [[noreturn]] void Fail(const std::string& what, DWORD error) {
     throw std::runtime_error(what + ": system error " + std::to_string(error));
@@ -90,8 +94,10 @@ void MakeParents(const std::wstring& path) {
     }
 }
 
-void SetAttributes(const std::wstring& path, std::uint32_t attributes) {
-    const DWORD wanted = attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY);
+void SetAttributes(const std::wstring& path, unsigned attributes) {
+    const DWORD wanted = (attributes & kReadOnly ? FILE_ATTRIBUTE_READONLY : 0) |
+                         (attributes & kHidden ? FILE_ATTRIBUTE_HIDDEN : 0) |
+                         (attributes & kSystem ? FILE_ATTRIBUTE_SYSTEM : 0);
     if (!SetFileAttributesW(path.c_str(), wanted ? wanted : FILE_ATTRIBUTE_NORMAL))
         Fail("cannot set attributes of " + Narrow(path), GetLastError());
 }
@@ -150,6 +156,8 @@ public:
     }
 
     ~WineFixture() override {
+        for (HWND window : windows_)
+            if (IsWindow(window)) DestroyWindow(window);
         for (HANDLE handle : held_) CloseHandle(handle);
         for (const auto& holder : sharing_) CloseHandle(holder.second);
         if (madeKey_) {
@@ -167,16 +175,16 @@ public:
 
     std::string Folder() const override { return Narrow(folder_); }
 
-    void MakeFolder(const std::string& path, std::uint32_t attributes) override {
-        const std::wstring wide = Wide(path);
+    void MakeFolder(const std::string& path, unsigned attributes) override {
+        const std::wstring wide = SystemPath(path);
         MakeParents(wide);
         if (!CreateDirectoryW(wide.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
             Fail("cannot make " + path, GetLastError());
-        if (attributes != FILE_ATTRIBUTE_DIRECTORY) SetAttributes(wide, attributes);
+        if (attributes) SetAttributes(wide, attributes);
     }
 
-    void MakeFile(const std::string& path, const std::string& bytes, std::uint32_t attributes) override {
-        const std::wstring wide = Wide(path);
+    void MakeFile(const std::string& path, const std::string& bytes, unsigned attributes) override {
+        const std::wstring wide = SystemPath(path);
         MakeParents(wide);
         HANDLE file =
             CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -191,9 +199,9 @@ public:
     }
 
     void MakeFolderLink(const std::string& path, const std::string& target) override {
-        const std::wstring wide = Wide(path);
+        const std::wstring wide = SystemPath(path);
         MakeParents(wide);
-        StartUnixProgram(L"/bin/ln", {"-s", UnixPath(Wide(target)), UnixPath(wide)});
+        StartUnixProgram(L"/bin/ln", {"-s", UnixPath(SystemPath(target)), UnixPath(wide)});
         const bool made = WaitFor(
             [&wide] {
                 const DWORD attributes = AttributesOf(wide);
@@ -204,14 +212,14 @@ public:
     }
 
     void HoldOpen(const std::string& path) override {
-        HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+        HANDLE file = CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) Fail("cannot open " + path, GetLastError());
         held_.push_back(file);
     }
 
     void HoldOpenSharingDelete(const std::string& path) override {
-        HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        HANDLE file = CreateFileW(SystemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) Fail("cannot open " + path, GetLastError());
         sharing_.emplace_back(path, file);
@@ -230,19 +238,21 @@ public:
 
     std::string RegistryKey() const override { return Narrow(registryKey_); }
 
-    void SetRegistryValue(const std::string& name, std::uint32_t type, const std::string& bytes) override {
-        HKEY key = nullptr;
-        LONG result = RegCreateKeyExW(HKEY_CURRENT_USER, registryKey_.c_str(), 0, nullptr, 0, KEY_SET_VALUE,
-                                      nullptr, &key, nullptr);
-        if (result != ERROR_SUCCESS) Fail("cannot make the row's registry key", result);
-        madeKey_ = true;
-        // The system stores a string's terminating zero that lies just past
-        // the size given; stored bytes are the row's only when none does.
-        std::vector<BYTE> data(bytes.begin(), bytes.end());
-        data.insert(data.end(), 2, 0xFF);
-        result = RegSetValueExW(key, Wide(name).c_str(), 0, type, data.data(), static_cast<DWORD>(bytes.size()));
-        RegCloseKey(key);
-        if (result != ERROR_SUCCESS) Fail("cannot set " + name, result);
+    void SetRegistryString(const std::string& name, const std::string& text, bool expandable) override {
+        std::string bytes;
+        for (char16_t unit : wtf8::ToWide<std::u16string>(text) + u'\0') {
+            bytes.push_back(static_cast<char>(unit & 0xFF));
+            bytes.push_back(static_cast<char>(unit >> 8));
+        }
+        SetValue(name, expandable ? REG_EXPAND_SZ : REG_SZ, bytes);
+    }
+
+    void SetRegistryOther(const std::string& name, std::uint32_t type, const std::string& bytes) override {
+        SetValue(name, type, bytes);
+    }
+
+    void SetRegistryStoredBytes(const std::string& name, const std::string& bytes) override {
+        SetValue(name, REG_SZ, bytes);
     }
 
     // The prefix's profile has it already.
@@ -267,7 +277,38 @@ public:
         if (result != ERROR_SUCCESS) Fail("cannot set User Shell Folders\\AppData", result);
     }
 
+    platform::WindowHandle AddWindow(const std::string& className, const std::string& caption) override {
+        const std::wstring wideClass = Wide(className);
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = DefWindowProcW;  // which destroys the window on WM_CLOSE
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = wideClass.c_str();
+        if (!RegisterClassW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+            Fail("cannot register " + className, GetLastError());
+        HWND window = CreateWindowExW(0, wideClass.c_str(), Wide(caption).c_str(), WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
+                                      nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        if (!window) Fail("cannot make a window " + caption, GetLastError());
+        windows_.push_back(window);
+        return window;
+    }
+
 private:
+    // Stored with a marker past the size given: the system stores a string's
+    // terminating zero that lies just past it, so the stored bytes are the
+    // row's only when none does.
+    void SetValue(const std::string& name, DWORD type, const std::string& bytes) {
+        HKEY key = nullptr;
+        LONG result = RegCreateKeyExW(HKEY_CURRENT_USER, registryKey_.c_str(), 0, nullptr, 0, KEY_SET_VALUE,
+                                      nullptr, &key, nullptr);
+        if (result != ERROR_SUCCESS) Fail("cannot make the row's registry key", result);
+        madeKey_ = true;
+        std::vector<BYTE> data(bytes.begin(), bytes.end());
+        data.insert(data.end(), 2, 0xFF);
+        result = RegSetValueExW(key, Wide(name).c_str(), 0, type, data.data(), static_cast<DWORD>(bytes.size()));
+        RegCloseKey(key);
+        if (result != ERROR_SUCCESS) Fail("cannot set " + name, result);
+    }
+
     int row_;
     std::wstring folder_;
     std::wstring registryKey_;
@@ -275,6 +316,7 @@ private:
     std::vector<HANDLE> held_;
     std::vector<std::pair<std::string, HANDLE>> sharing_;
     std::vector<SavedValue> saved_;
+    std::vector<HWND> windows_;
 };
 
 void MakeScratch() {
