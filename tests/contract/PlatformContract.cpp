@@ -478,8 +478,8 @@ const Row kRows[] = {
      [](Fixture& f) {
          f.MakeFolder(f.Folder() + "\\real");
          f.MakeFile(f.Folder() + "\\file.txt", "x");
-         EXPECT_EQ(platform::RemoveLink(f.Folder() + "\\real"), platform::kErrorNotAReparsePoint);
-         EXPECT_EQ(platform::RemoveLink(f.Folder() + "\\file.txt"), platform::kErrorNotAReparsePoint);
+         EXPECT_EQ(platform::RemoveLink(f.Folder() + "\\real"), 4390u);
+         EXPECT_EQ(platform::RemoveLink(f.Folder() + "\\file.txt"), 4390u);
          EXPECT_TRUE(platform::FolderExists(f.Folder() + "\\real"));
          EXPECT_EQ(ReadAll(f.Folder() + "\\file.txt"), "x");
      }},

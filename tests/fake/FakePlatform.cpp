@@ -42,6 +42,7 @@ struct Node {
     bool readOnly = false;
     std::string target;  // of a folder link
     std::string bytes;
+    int readers = 0;             // reads of this program now running
     bool held = false;           // open elsewhere without delete sharing
     bool sharedHold = false;     // open elsewhere with delete sharing
     bool pendingDelete = false;  // deleted, but its name stays while held
@@ -89,34 +90,29 @@ struct TopWindow {
 };
 
 struct State {
-    State() {
-        auto drive = std::make_unique<Node>();
-        drive->name = "C:";
-        drive->folder = true;
-        roots.push_back(std::move(drive));
-    }
+    State() : machine(std::make_unique<Node>()) { Make("C:\\", true); }
     State(State&&) = default;
     State& operator=(State&&) = default;
     ~State() {
-        for (auto& root : roots) Dismantle(std::move(root));
+        if (machine) Dismantle(std::move(machine));
     }
+
+    Node* Make(const std::string& path, bool folder);
 
     std::vector<Event> events;
     bool keepLog = true;
 
-    std::vector<std::unique_ptr<Node>> roots;  // named "C:" or "\\server\share"
+    std::unique_ptr<Node> machine;  // its folders are the roots: "C:", "\\server\share"
     std::vector<Node*> sharedHolds;
     std::vector<const Node*> listed;  // folders being listed, outermost first
     int mostListed = 0;
     std::vector<std::string> removedWhileListed;
-    std::vector<const Node*> read;  // files being read
     std::map<std::pair<std::string, std::string>, unsigned> failures;  // op, NameKey of the path
     std::map<std::string, Listing> listingFailures;                    // NameKey of the folder
 
     std::string exePath = "C:\\Program\\Uninstall.exe";
     std::size_t readPiece = 0;
-    bool readFails = false;
-    std::size_t readFailAfter = 0;
+    std::size_t readFailAfter = std::string::npos;
     unsigned readFailCode = 0;
     unsigned closeError = 0;
 
@@ -145,27 +141,25 @@ void Record(const std::string& op, const std::string& arg, bool ok = true) {
 
 // The root a path begins with, and where its first part begins; null when
 // the path is not absolute or (unless made) its root is not there.
-Node* RootOf(const std::string& path, std::size_t& at, bool make) {
-    std::string name;
+Node* RootOf(Node& machine, const std::string& path, std::size_t& at, bool make) {
+    std::size_t end = 2;
     if (path.size() >= 3 && IsLetter(path[0]) && path[1] == ':' && path[2] == '\\') {
-        name = {Upper(path[0]), ':'};
         at = 3;
     } else if (path.size() > 2 && path[0] == '\\' && path[1] == '\\') {
         const std::size_t server = path.find('\\', 2);
-        const std::size_t share = server == std::string::npos ? server : path.find('\\', server + 1);
-        if (server == std::string::npos || server == 2 || share == server + 1) NoPath(path);
-        name = path.substr(0, share);
-        at = share == std::string::npos ? path.size() : share + 1;
+        end = server == std::string::npos ? server : path.find('\\', server + 1);
+        if (server == std::string::npos || server == 2 || end == server + 1) NoPath(path);
+        at = end == std::string::npos ? path.size() : end + 1;
     } else {
         return nullptr;
     }
-    for (const auto& root : g.roots)
-        if (SameName(root->name, name)) return root.get();
+    const std::string name = path.substr(0, end);
+    if (Node* root = machine.Child(name.data(), name.size())) return root;
     if (!make) return nullptr;
-    g.roots.push_back(std::make_unique<Node>());
-    g.roots.back()->name = name;
-    g.roots.back()->folder = true;
-    return g.roots.back().get();
+    machine.children.push_back(std::make_unique<Node>());
+    machine.children.back()->name = name;
+    machine.children.back()->folder = true;
+    return machine.children.back().get();
 }
 
 // The part from at up to the next separator; checks it is one the program gives.
@@ -173,9 +167,7 @@ std::size_t PartEnd(const std::string& path, std::size_t at) {
     std::size_t end = path.find('\\', at);
     if (end == std::string::npos) end = path.size();
     const std::size_t size = end - at;
-    if (size == 0 || (size == 1 && path[at] == '.') || (size == 2 && path[at] == '.' && path[at + 1] == '.') ||
-        std::find(path.begin() + static_cast<std::ptrdiff_t>(at), path.begin() + static_cast<std::ptrdiff_t>(end),
-                  '/') != path.begin() + static_cast<std::ptrdiff_t>(end))
+    if (size == 0 || path.compare(at, size, ".") == 0 || path.compare(at, size, "..") == 0 || path.find('/', at) < end)
         NoPath(path);
     return end;
 }
@@ -190,9 +182,8 @@ Found Find(const std::string& path, int depth = 0);
 Node* Target(const Node* link, int depth) { return depth > 16 ? nullptr : Find(link->target, depth + 1).node; }
 
 Found Find(const std::string& path, int depth) {
-    Found found;
     std::size_t at = 0;
-    Node* node = RootOf(path, at, false);
+    Node* node = RootOf(*g.machine, path, at, false);
     const bool trailing = at < path.size() && path.back() == '\\';
     const std::size_t end = trailing ? path.size() - 1 : path.size();
     while (node && at < end) {
@@ -208,9 +199,9 @@ Found Find(const std::string& path, int depth) {
     return Found{node, node != nullptr};
 }
 
-Node* Make(const std::string& path, bool folder) {
+Node* State::Make(const std::string& path, bool folder) {
     std::size_t at = 0;
-    Node* node = RootOf(path, at, true);
+    Node* node = RootOf(*machine, path, at, true);
     if (!node) NoPath(path);
     while (at < path.size()) {
         const std::size_t end = PartEnd(path, at);
@@ -379,25 +370,25 @@ void Reset() {
 // ---- Entries ----------------------------------------------------------------
 
 void MakeFolder(const std::string& path, unsigned attributes) {
-    Node* node = Make(path, true);
+    Node* node = g.Make(path, true);
     if (!node->folder) throw std::invalid_argument("fake: a file stands in " + path);
     node->readOnly = (attributes & kReadOnly) != 0;
 }
 
 void MakeFile(const std::string& path, const std::string& bytes, unsigned attributes) {
-    Node* node = Make(path, false);
+    Node* node = g.Make(path, false);
     if (node->folder) throw std::invalid_argument("fake: a folder stands in " + path);
     node->bytes = bytes;
     node->readOnly = (attributes & kReadOnly) != 0;
 }
 
 void MakeFolderLink(const std::string& path, const std::string& target) {
-    Node* node = Make(path, true);
+    Node* node = g.Make(path, true);
     node->link = true;
     node->target = target;
 }
 
-void MakeFileLink(const std::string& path) { Make(path, false)->link = true; }
+void MakeFileLink(const std::string& path) { g.Make(path, false)->link = true; }
 
 void HoldOpen(const std::string& path) { Existing(path)->held = true; }
 
@@ -453,7 +444,6 @@ void SetExecutablePath(const std::string& path) { g.exePath = path; }
 void SetReadPiece(std::size_t bytes) { g.readPiece = bytes; }
 
 void FailReadAfter(std::size_t bytes, unsigned code) {
-    g.readFails = true;
     g.readFailAfter = bytes;
     g.readFailCode = code;
 }
@@ -512,27 +502,25 @@ std::string ExecutablePath() {
 unsigned ReadFileInPieces(const std::string& path, const TakeBytes& take) {
     if (const unsigned error = Injected("read-file", path)) return Logged("read-file", path, error);
     const Found found = Find(path);
-    const Node* node = found.node;
+    Node* node = found.node;
     if (!node) return Logged("read-file", path, Missing(found));
     // A name pending deletion cannot be opened again.
     if (node->folder || node->pendingDelete) return Logged("read-file", path, kErrorAccessDenied);
     Record("read-file", path);
-    g.read.push_back(node);
     const std::string bytes = node->bytes;
+    ++node->readers;
     unsigned error = 0;
-    std::size_t at = 0;
-    for (;;) {
-        if (g.readFails && at >= g.readFailAfter) {
+    for (std::size_t at = 0;;) {
+        if (at >= g.readFailAfter) {
             error = g.readFailCode;
             break;
         }
-        std::size_t size = bytes.size() - at;
-        if (g.readPiece) size = std::min(size, g.readPiece);
-        if (g.readFails) size = std::min(size, g.readFailAfter - at);
+        const std::size_t size = std::min({bytes.size() - at, g.readPiece ? g.readPiece : bytes.size(),
+                                           g.readFailAfter - at});
         if (size == 0 || !take(bytes.data() + at, size)) break;
         at += size;
     }
-    g.read.erase(std::find(g.read.begin(), g.read.end(), node));
+    --node->readers;
     return error ? error : g.closeError;
 }
 
@@ -569,7 +557,7 @@ unsigned DeleteFileAt(const std::string& path) {
     if (!node) return Logged("delete", path, Missing(found));
     if (!node->parent || node->folder || node->readOnly || node->pendingDelete)
         return Logged("delete", path, kErrorAccessDenied);
-    if (node->held || std::count(g.read.begin(), g.read.end(), node))
+    if (node->held || node->readers)
         return Logged("delete", path, kErrorSharingViolation);
     Record("delete", path);
     if (node->sharedHold) node->pendingDelete = true;
