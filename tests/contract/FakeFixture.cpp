@@ -53,10 +53,11 @@ public:
         throw std::logic_error("the fake holds a value as the text it reads as");
     }
 
-    void ShowAppDataFolder() override {
+    std::string ShowAppDataFolder() override {
         const std::string path = "C:\\Users\\Contract\\AppData\\Roaming";
         fake::MakeFolder(path);
         fake::SetShellAppData(path);
+        return path;
     }
     void HideAppDataFolder() override { fake::SetShellAppData(""); }
 

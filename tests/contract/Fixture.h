@@ -51,8 +51,9 @@ public:
     // text is the Windows layer's, so only the real system takes this.
     virtual void SetRegistryStoredBytes(const std::string& name, const std::string& bytes) = 0;
 
-    // The shell's application-data folder exists, or the shell cannot give it.
-    virtual void ShowAppDataFolder() = 0;
+    // The shell's application-data folder exists: its path as the user's
+    // environment names it. Or the shell cannot give it.
+    virtual std::string ShowAppDataFolder() = 0;
     virtual void HideAppDataFolder() = 0;
 
     // A hidden top-level window of this class and caption that goes when it

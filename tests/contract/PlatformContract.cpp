@@ -668,11 +668,11 @@ const Row kRows[] = {
      }},
 
     // ---- The shell's application-data folder
-    {"the application-data folder is given and exists",
+    {"the user's application-data folder is given",
      [](Fixture& f) {
-         f.ShowAppDataFolder();
+         const std::string expected = f.ShowAppDataFolder();
          const std::string path = platform::AppDataFolderFromShell(nullptr);
-         EXPECT_FALSE(path.empty());
+         EXPECT_EQ(path, expected);
          EXPECT_TRUE(platform::FolderExists(path)) << path;
      }},
     {"a shell that cannot give the application-data folder gives empty text",

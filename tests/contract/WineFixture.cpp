@@ -256,7 +256,12 @@ public:
     }
 
     // The prefix's profile has it already.
-    void ShowAppDataFolder() override {}
+    std::string ShowAppDataFolder() override {
+        wchar_t path[MAX_PATH + 1];
+        const DWORD length = GetEnvironmentVariableW(L"APPDATA", path, MAX_PATH + 1);
+        if (length == 0 || length > MAX_PATH) Fail("no APPDATA in the environment", GetLastError());
+        return Narrow(std::wstring(path, length));
+    }
 
     // Points the user's application-data folder at a drive that is not
     // there, which the shell cannot give; put back when the row ends.

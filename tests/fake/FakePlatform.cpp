@@ -117,7 +117,6 @@ struct State {
     unsigned closeError = 0;
 
     std::map<KeyId, Key> keys;
-    std::vector<KeyOpen> keyOpens;
     int openKeys = 0;
 
     std::string shellAppData;
@@ -468,7 +467,6 @@ void SetRegistryUnreadable(platform::RootKey root, const std::string& path, cons
     SetValue(root, path, name, platform::RegistryString::Outcome::Unreadable, "");
 }
 
-const std::vector<KeyOpen>& RegistryOpens() { return g.keyOpens; }
 int OpenRegistryKeys() { return g.openKeys; }
 
 // ---- Shell and windows ---------------------------------------------------------
@@ -621,7 +619,6 @@ std::string ErrorText(unsigned error) {
 std::unique_ptr<RegistryKey> OpenRegistryKey(RootKey root, const std::string& path) {
     const auto key = g.keys.find(KeyId(root, NameKey(path)));
     const bool ok = key != g.keys.end() && !key->second.denied;
-    g.keyOpens.push_back(KeyOpen{root, path, ok});
     Record("reg-open", (root == RootKey::CurrentUser ? "HKCU\\" : "HKLM\\") + path, ok);
     if (!ok) return nullptr;
     return std::unique_ptr<RegistryKey>(new FakeKey(key->second));

@@ -75,7 +75,8 @@ void Reset();
 // Every platform and toolkit call, in order, with the path or text given.
 // ops: exe-path, read-file, list, delete, rmdir, rmlink, is-link,
 // folder-exists, reg-open, reg-query, shell-appdata, find-window,
-// close-request, process-end, pause (arg: its milliseconds),
+// close-request, process-end, pause (arg: its milliseconds); reg-open's arg
+// is the root ("HKCU" or "HKLM"), a separator and the key's path.
 // new-form, new-button, new-edit, post-close, message, run, click,
 // cursor (arg: wait or normal), dpi-change (arg: the new DPI).
 struct Event {
@@ -159,12 +160,7 @@ void SetRegistryNonText(platform::RootKey root, const std::string& path, const s
 // A value whose size can be had but not its bytes (it went, or grew, in
 // between).
 void SetRegistryUnreadable(platform::RootKey root, const std::string& path, const std::string& name);
-struct KeyOpen {
-    platform::RootKey root;
-    std::string path;
-    bool ok;
-};
-const std::vector<KeyOpen>& RegistryOpens();
+// Keys opened and not yet closed.
 int OpenRegistryKeys();
 
 // ---- Shell ----------------------------------------------------------------

@@ -22,14 +22,17 @@ protected:
         GetAppDataFolder(fake::ApplicationHandle(), result);
         return result;
     }
-    static std::vector<RootKey> RootsOpened() {
-        std::vector<RootKey> roots;
-        for (const fake::KeyOpen& open : fake::RegistryOpens()) roots.push_back(open.root);
+    // The roots under which the key was opened, or its opening tried.
+    static std::vector<std::string> RootsOpened() {
+        std::vector<std::string> roots;
+        for (const std::string& opened : fake::Log("reg-open")) {
+            EXPECT_EQ(opened.substr(5), kKey);
+            roots.push_back(opened.substr(0, 4));
+        }
         return roots;
     }
     void TearDown() override {
         EXPECT_EQ(fake::OpenRegistryKeys(), 0) << "a registry key was left open";
-        for (const fake::KeyOpen& open : fake::RegistryOpens()) EXPECT_EQ(open.path, kKey);
         FakeTest::TearDown();
     }
 };
@@ -40,7 +43,7 @@ TEST_F(AppDataPath, ShellPathWinsAndRegistryIsNotRead) {
     fake::SetShellAppData("C:\\Users\\Ann\\AppData\\Roaming");
     fake::SetRegistryString(HKCU, kKey, "AppData", "C:\\FromRegistry");
     EXPECT_EQ(AppData(), "C:\\Users\\Ann\\AppData\\Roaming");
-    EXPECT_TRUE(fake::RegistryOpens().empty());
+    EXPECT_TRUE(RootsOpened().empty());
     EXPECT_THAT(fake::ShellOwners(), ElementsAre(fake::ApplicationHandle()));
 }
 
@@ -93,7 +96,7 @@ struct RegistryCase {
     const char* label;
     std::function<void()> setUp;
     std::string expected;
-    std::vector<RootKey> rootsOpened;
+    std::vector<std::string> rootsOpened;
 };
 
 class RegistryFallback : public AppDataPath, public ::testing::WithParamInterface<RegistryCase> {};
@@ -112,45 +115,45 @@ INSTANTIATE_TEST_SUITE_P(
                          fake::SetRegistryString(HKCU, kKey, "AppData", "C:\\U");
                          fake::SetRegistryString(HKLM, kKey, "AppData", "C:\\M");
                      },
-                     "C:\\U", {HKCU}},
+                     "C:\\U", {"HKCU"}},
         RegistryCase{"per-user empty text",
                      [] {
                          fake::SetRegistryString(HKCU, kKey, "AppData", "");
                          fake::SetRegistryString(HKLM, kKey, "AppData", "C:\\M");
                      },
-                     "C:\\M", {HKCU, HKLM}},
+                     "C:\\M", {"HKCU", "HKLM"}},
         RegistryCase{"per-user key missing",
-                     [] { fake::SetRegistryString(HKLM, kKey, "AppData", "C:\\M"); }, "C:\\M", {HKCU, HKLM}},
+                     [] { fake::SetRegistryString(HKLM, kKey, "AppData", "C:\\M"); }, "C:\\M", {"HKCU", "HKLM"}},
         RegistryCase{"per-user key denied",
                      [] {
                          fake::SetRegistryString(HKCU, kKey, "AppData", "C:\\U");
                          fake::DenyRegistryKey(HKCU, kKey);
                          fake::SetRegistryString(HKLM, kKey, "AppData", "C:\\M");
                      },
-                     "C:\\M", {HKCU, HKLM}},
+                     "C:\\M", {"HKCU", "HKLM"}},
         RegistryCase{"per-user value missing",
                      [] {
                          fake::SetRegistryString(HKCU, kKey, "Desktop", "C:\\D");
                          fake::SetRegistryString(HKLM, kKey, "AppData", "C:\\M");
                      },
-                     "C:\\M", {HKCU, HKLM}},
-        RegistryCase{"neither", [] { fake::AddRegistryKey(HKLM, kKey); }, "", {HKCU, HKLM}},
+                     "C:\\M", {"HKCU", "HKLM"}},
+        RegistryCase{"neither", [] { fake::AddRegistryKey(HKLM, kKey); }, "", {"HKCU", "HKLM"}},
         RegistryCase{"unexpanded variable kept",
                      [] { fake::SetRegistryString(HKCU, kKey, "AppData", "%USERPROFILE%\\x"); }, "%USERPROFILE%\\x",
-                     {HKCU}},
+                     {"HKCU"}},
         RegistryCase{"cyrillic user",
                      [] { fake::SetRegistryString(HKCU, kKey, "AppData", "C:\\users\\Дмитрий\\AppData"); },
-                     "C:\\users\\Дмитрий\\AppData", {HKCU}},
+                     "C:\\users\\Дмитрий\\AppData", {"HKCU"}},
         RegistryCase{"trailing backslash kept",
-                     [] { fake::SetRegistryString(HKCU, kKey, "AppData", "C:\\A\\"); }, "C:\\A\\", {HKCU}},
+                     [] { fake::SetRegistryString(HKCU, kKey, "AppData", "C:\\A\\"); }, "C:\\A\\", {"HKCU"}},
         RegistryCase{"machine-wide string",
                      [] { fake::SetRegistryString(HKLM, kKey, "AppData", "%SystemDrive%\\x"); }, "%SystemDrive%\\x",
-                     {HKCU, HKLM}}),
+                     {"HKCU", "HKLM"}}),
     LabelName());
 
 TEST_F(AppDataPath, NothingAnywhereGivesEmptyTextAndNoError) {
     EXPECT_EQ(AppData(), "");
-    EXPECT_EQ(RootsOpened(), (std::vector<RootKey>{HKCU, HKLM}));
+    EXPECT_EQ(RootsOpened(), (std::vector<std::string>{"HKCU", "HKLM"}));
 }
 
 TEST_F(AppDataPath, TheValueIsAskedForByItsNameInTheOpenKey) {
@@ -165,7 +168,7 @@ struct RegistryErrorCase {
     const char* label;
     std::function<void()> setUp;
     std::string message;
-    std::vector<RootKey> rootsOpened;
+    std::vector<std::string> rootsOpened;
 };
 
 class RegistryError : public AppDataPath, public ::testing::WithParamInterface<RegistryErrorCase> {};
@@ -187,17 +190,17 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RegistryError,
     ::testing::Values(
         RegistryErrorCase{"not text", [] { fake::SetRegistryNonText(HKCU, kKey, "AppData"); },
-                          "Invalid data type for 'AppData'", {HKCU}},
+                          "Invalid data type for 'AppData'", {"HKCU"}},
         RegistryErrorCase{"unreadable", [] { fake::SetRegistryUnreadable(HKCU, kKey, "AppData"); },
-                          "Failed to get data for 'AppData'", {HKCU}},
+                          "Failed to get data for 'AppData'", {"HKCU"}},
         RegistryErrorCase{"machine-wide not text",
                           [] {
                               fake::SetRegistryString(HKCU, kKey, "AppData", "");
                               fake::SetRegistryNonText(HKLM, kKey, "AppData");
                           },
-                          "Invalid data type for 'AppData'", {HKCU, HKLM}},
+                          "Invalid data type for 'AppData'", {"HKCU", "HKLM"}},
         RegistryErrorCase{"machine-wide unreadable", [] { fake::SetRegistryUnreadable(HKLM, kKey, "AppData"); },
-                          "Failed to get data for 'AppData'", {HKCU, HKLM}}),
+                          "Failed to get data for 'AppData'", {"HKCU", "HKLM"}}),
     LabelName());
 
 }  // namespace

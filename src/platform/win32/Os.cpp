@@ -1,6 +1,6 @@
 // Platform operations over kernel32, advapi32, shell32 and user32. Every file
 // and registry call goes through the W functions; texts cross over as WTF-8,
-// paths in the long form.
+// and every path the system is given is made by SystemPath.
 #include "platform/Platform.h"
 
 #include "platform/win32/Owned.h"
@@ -95,6 +95,15 @@ unsigned SearchError() {
 
 unsigned Outcome(BOOL done) { return done ? 0 : GetLastError(); }
 
+HANDLE FirstEntry(const wtf8::SystemText& pattern, WIN32_FIND_DATAW& data) {
+    HANDLE search = FindFirstFileExW(pattern.data(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                                     FIND_FIRST_EX_LARGE_FETCH);
+    // Systems before Windows 7 know neither the basic level nor the large fetch.
+    if (search == INVALID_HANDLE_VALUE && GetLastError() == ERROR_INVALID_PARAMETER)
+        search = FindFirstFileExW(pattern.data(), FindExInfoStandard, &data, FindExSearchNameMatch, nullptr, 0);
+    return search;
+}
+
 // Waits for the handle (or, with none, the time) while answering what other
 // threads send to this thread's windows; posted messages stay queued.
 bool WaitAnswering(HANDLE handle, DWORD timeoutMs) {
@@ -166,11 +175,7 @@ unsigned ListFolder(const std::string& folder, const TakeEntry& take) {
     const wtf8::SystemText pattern =
         win32::SystemPath(folder + (!folder.empty() && folder.back() == '\\' ? "*" : "\\*"));
     WIN32_FIND_DATAW data;
-    Owned<Search> search(FindFirstFileExW(pattern.data(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
-                                          FIND_FIRST_EX_LARGE_FETCH));
-    // Systems before Windows 7 know neither the basic level nor the large fetch.
-    if (!search && GetLastError() == ERROR_INVALID_PARAMETER)
-        *search.Receive() = FindFirstFileExW(pattern.data(), FindExInfoStandard, &data, FindExSearchNameMatch, nullptr, 0);
+    const Owned<Search> search(FirstEntry(pattern, data));
     if (!search) return SearchError();
     do {
         const wchar_t* name = data.cFileName;
