@@ -231,7 +231,10 @@ const Row kRows[] = {
          const std::string path = f.Folder() + "\\open.txt";
          f.MakeFile(path, "x");
          unsigned error = 0;
-         platform::ReadFileInPieces(path, [&](const char*, std::size_t) { return error = platform::DeleteFileAt(path), true; });
+         platform::ReadFileInPieces(path, [&](const char*, std::size_t) {
+             error = platform::DeleteFileAt(path);
+             return true;
+         });
          EXPECT_EQ(error, 32u);
          EXPECT_EQ(platform::DeleteFileAt(path), 0u);
      }},

@@ -651,11 +651,11 @@ CloseOutcome CloseWindowAndWait(WindowHandle handle, unsigned timeoutMs) {
     }
     const bool ended = window->ended;
     if (behaviour.closes) window->alive = false;
-    window->ended = behaviour.endsAfterMs >= 0 && static_cast<unsigned>(behaviour.endsAfterMs) <= timeoutMs - behaviour.answerMs;
+    const unsigned left = timeoutMs - behaviour.answerMs;
+    window->ended = behaviour.endsAfterMs >= 0 && static_cast<unsigned>(behaviour.endsAfterMs) <= left;
     Advance(behaviour.answerMs);
     Record("close-request", caption);
     if (behaviour.onClose) behaviour.onClose();
-    const unsigned left = timeoutMs - behaviour.answerMs;
     if (ended) return CloseOutcome::Answered;  // nothing left to wait for
     if (behaviour.endsAfterMs < 0 || static_cast<unsigned>(behaviour.endsAfterMs) > left) {
         Advance(left);

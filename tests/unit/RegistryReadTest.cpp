@@ -85,32 +85,34 @@ TEST_P(RegistryRead, GivesTheOutcomeAndText) {
     EXPECT_EQ(value.text, GetParam().text);
 }
 
+const std::uint32_t kSz = win32::kRegSz;
+const std::uint32_t kExpandSz = win32::kRegExpandSz;
+const Between kStill = Between::Nothing;
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, RegistryRead,
     ::testing::Values(
-        ReadCase{"string", win32::kRegSz, Utf16(u"C:\\A") + kZero, Between::Nothing, Outcome::Text, "C:\\A"},
-        ReadCase{"expandable string unexpanded", win32::kRegExpandSz, Utf16(u"%APPDATA%\\x") + kZero, Between::Nothing, Outcome::Text,
+        ReadCase{"string", kSz, Utf16(u"C:\\A") + kZero, kStill, Outcome::Text, "C:\\A"},
+        ReadCase{"expandable string unexpanded", kExpandSz, Utf16(u"%APPDATA%\\x") + kZero, kStill, Outcome::Text,
                  "%APPDATA%\\x"},
-        ReadCase{"zero inside", win32::kRegSz, Utf16(u"C:\\A") + kZero + Utf16(u"junk") + kZero, Between::Nothing, Outcome::Text,
-                 "C:\\A"},
-        ReadCase{"starts with a zero", win32::kRegSz, kZero + Utf16(u"C:\\Hidden"), Between::Nothing, Outcome::Text, ""},
-        ReadCase{"no terminating zero", win32::kRegSz, Utf16(u"C:\\NoZero"), Between::Nothing, Outcome::Text, "C:\\NoZero"},
-        ReadCase{"odd last byte dropped", win32::kRegSz, Utf16(u"C:\\Odd") + "x", Between::Nothing, Outcome::Text, "C:\\Odd"},
-        ReadCase{"outside the ANSI code page", win32::kRegSz, Utf16(u"\u0414\u043C \U0001F600 " + std::u16string(1, char16_t(0xD800))), Between::Nothing,
-                 Outcome::Text, "\xD0\x94\xD0\xBC \xF0\x9F\x98\x80 \xED\xA0\x80"},
-        ReadCase{"no bytes", win32::kRegSz, "", Between::Nothing, Outcome::Text, ""},
-        ReadCase{"no bytes of another type", 4, "", Between::Nothing, Outcome::Text, ""},
-        ReadCase{"number", 4, std::string("\x01\x02\x03\x04", 4), Between::Nothing, Outcome::NotText, ""},
-        ReadCase{"binary", 3, "C:\\X", Between::Nothing, Outcome::NotText, ""},
-        ReadCase{"several strings", 7, Utf16(u"C:\\X") + kZero + kZero, Between::Nothing, Outcome::NotText, ""},
-        ReadCase{"no type", 0, "C:\\X", Between::Nothing, Outcome::NotText, ""},
-        ReadCase{"removed before the read", win32::kRegSz, Utf16(u"C:\\U") + kZero, Between::Removed,
-                 Outcome::Unreadable, ""},
-        ReadCase{"grown before the read", win32::kRegSz, Utf16(u"C:\\U") + kZero, Between::Grown,
-                 Outcome::Unreadable, ""},
+        ReadCase{"zero inside", kSz, Utf16(u"C:\\A") + kZero + Utf16(u"junk") + kZero, kStill, Outcome::Text, "C:\\A"},
+        ReadCase{"starts with a zero", kSz, kZero + Utf16(u"C:\\Hidden"), kStill, Outcome::Text, ""},
+        ReadCase{"no terminating zero", kSz, Utf16(u"C:\\NoZero"), kStill, Outcome::Text, "C:\\NoZero"},
+        ReadCase{"odd last byte dropped", kSz, Utf16(u"C:\\Odd") + "x", kStill, Outcome::Text, "C:\\Odd"},
+        ReadCase{"outside the ANSI code page", kSz,
+                 Utf16(u"\u0414\u043C \U0001F600 " + std::u16string(1, char16_t(0xD800))), kStill, Outcome::Text,
+                 "\xD0\x94\xD0\xBC \xF0\x9F\x98\x80 \xED\xA0\x80"},
+        ReadCase{"no bytes", kSz, "", kStill, Outcome::Text, ""},
+        ReadCase{"no bytes of another type", 4, "", kStill, Outcome::Text, ""},
+        ReadCase{"number", 4, std::string("\x01\x02\x03\x04", 4), kStill, Outcome::NotText, ""},
+        ReadCase{"binary", 3, "C:\\X", kStill, Outcome::NotText, ""},
+        ReadCase{"several strings", 7, Utf16(u"C:\\X") + kZero + kZero, kStill, Outcome::NotText, ""},
+        ReadCase{"no type", 0, "C:\\X", kStill, Outcome::NotText, ""},
+        ReadCase{"removed before the read", kSz, Utf16(u"C:\\U") + kZero, Between::Removed, Outcome::Unreadable, ""},
+        ReadCase{"grown before the read", kSz, Utf16(u"C:\\U") + kZero, Between::Grown, Outcome::Unreadable, ""},
         ReadCase{"removed before the read of a number", 4, "1234", Between::Removed, Outcome::Unreadable, ""},
-        ReadCase{"size overstated by the read", win32::kRegSz, Utf16(u"C:\\NoZero"), Between::Overstated,
-                 Outcome::Text, "C:\\NoZero"}),
+        ReadCase{"size overstated by the read", kSz, Utf16(u"C:\\NoZero"), Between::Overstated, Outcome::Text,
+                 "C:\\NoZero"}),
     LabelName());
 
 TEST(RegistryReadProtocol, AsksTheSizeThenReadsIntoABufferOfThatSize) {

@@ -572,7 +572,8 @@ TEST_P(UnusableBase, RemovesNothingAndSaysSo) {
     ClickUninstall();
     EXPECT_THAT(Changes(), IsEmpty());
     EXPECT_EQ(fake::Tree("C:\\"), before);
-    EXPECT_THAT(fake::Log("message"), ElementsAre("Uninstaller|The Trovamix data folder could not be found, so nothing was removed."));
+    EXPECT_THAT(fake::Log("message"),
+                ElementsAre("Uninstaller|The Trovamix data folder could not be found, so nothing was removed."));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnusableBase,
