@@ -706,20 +706,26 @@ const Row kRows[] = {
      }},
 };
 
+// The rows that run on this side: a row that runs on the other side only is
+// left out here, its reason in the table above.
+std::vector<Row> RowsHere() {
+    std::vector<Row> rows;
+    for (const Row& row : kRows)
+        if (!(contract::OnWine() ? row.wineDiffers : row.fakeHasNot)) rows.push_back(row);
+    return rows;
+}
+
 class PlatformContract : public ::testing::TestWithParam<Row> {};
 
 TEST_P(PlatformContract, Row) {
-    const Row& row = GetParam();
-    if (row.wineDiffers && contract::OnWine()) GTEST_SKIP() << "runs on the fake only: " << row.wineDiffers;
-    if (row.fakeHasNot && !contract::OnWine()) GTEST_SKIP() << "runs on the real system only: " << row.fakeHasNot;
     const std::unique_ptr<Fixture> fixture = contract::NewFixture();
-    row.check(*fixture);
+    GetParam().check(*fixture);
 }
 
 #ifdef _WIN32
-INSTANTIATE_TEST_SUITE_P(Wine, PlatformContract, ::testing::ValuesIn(kRows), LabelName());
+INSTANTIATE_TEST_SUITE_P(Wine, PlatformContract, ::testing::ValuesIn(RowsHere()), LabelName());
 #else
-INSTANTIATE_TEST_SUITE_P(Fake, PlatformContract, ::testing::ValuesIn(kRows), LabelName());
+INSTANTIATE_TEST_SUITE_P(Fake, PlatformContract, ::testing::ValuesIn(RowsHere()), LabelName());
 #endif
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "FakeInternal.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <stdexcept>
 
@@ -166,7 +167,8 @@ std::size_t PartEnd(const std::string& path, std::size_t at) {
     std::size_t end = path.find('\\', at);
     if (end == std::string::npos) end = path.size();
     const std::size_t size = end - at;
-    if (size == 0 || path.compare(at, size, ".") == 0 || path.compare(at, size, "..") == 0 || path.find('/', at) < end)
+    if (size == 0 || path.compare(at, size, ".") == 0 || path.compare(at, size, "..") == 0 ||
+        std::memchr(path.data() + at, '/', size))
         NoPath(path);
     return end;
 }
