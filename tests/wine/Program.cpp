@@ -139,7 +139,7 @@ bool Process::WaitEnd(DWORD boundMs) {
 
 void Process::Kill(const std::string& why) {
     if (!Alive()) return;
-    Note("ending a program (" + why + ")");
+    if (!why.empty()) Note("ending a program (" + why + ")");
     TerminateProcess(info_.hProcess, 99);
     WaitForSingleObject(info_.hProcess, 5000);
     Alive();

@@ -50,6 +50,7 @@ public:
     DWORD ExitCode();
     // Whether it ended within the bound.
     bool WaitEnd(DWORD boundMs);
+    // Ends it, saying why unless `why` is empty.
     void Kill(const std::string& why);
     DWORD Id() const { return info_.dwProcessId; }
     DWORD ThreadId() const { return info_.dwThreadId; }

@@ -33,9 +33,13 @@ StandInCatalog::StandInCatalog(const CatalogOptions& options) : options_(options
     const std::wstring caption = Wide(options.caption);
     WaitFor(
         [&] {
-            // FindWindow finds the first of several with that caption.
-            for (HWND window : TopWindowsOf(process_.Id()))
-                if (SameClass(ClassOf(window), "TFORM1") && WideTextOf(window) == caption) window_ = window;
+            // Its own caption as the system keeps it: a hung stand-in
+            // answers no WM_GETTEXT.
+            for (HWND window : TopWindowsOf(process_.Id())) {
+                wchar_t text[512] = L"";
+                GetWindowTextW(window, text, 512);
+                if (SameClass(ClassOf(window), "TFORM1") && text == caption) window_ = window;
+            }
             return window_ != nullptr || !process_.Alive();
         },
         15000);
@@ -47,7 +51,7 @@ StandInCatalog::StandInCatalog(const CatalogOptions& options) : options_(options
 }
 
 StandInCatalog::~StandInCatalog() {
-    process_.Kill("stand-in catalog at the end of its test");
+    process_.Kill("");
     DeleteFileW(LongForm(report_).c_str());
 }
 
