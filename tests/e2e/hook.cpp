@@ -13,14 +13,12 @@ UINT QueryMessage() {
 
 void Answer(HWND target, HWND replyWindow, std::uint32_t kind) {
     HookReply reply{};
-    reply.kind = kind;
     HFONT font = reinterpret_cast<HFONT>(SendMessageA(target, WM_GETFONT, 0, 0));
     reply.hasFont = font != nullptr;
-    if (font) reply.fontBytes = static_cast<std::uint32_t>(GetObjectA(font, sizeof reply.font, &reply.font));
+    if (font) GetObjectA(font, sizeof reply.font, &reply.font);
     reply.bigIcon = static_cast<std::uint64_t>(SendMessageA(target, WM_GETICON, ICON_BIG, 0));
     reply.smallIcon = static_cast<std::uint64_t>(SendMessageA(target, WM_GETICON, ICON_SMALL, 0));
     reply.classIcon = static_cast<std::uint64_t>(GetClassLongPtrA(target, GCLP_HICON));
-    reply.classSmallIcon = static_cast<std::uint64_t>(GetClassLongPtrA(target, GCLP_HICONSM));
     COPYDATASTRUCT data{};
     data.dwData = kind;
     data.cbData = sizeof reply;

@@ -14,12 +14,9 @@ enum : std::uint32_t { kQueryFontAndIcons = 1 };
 
 // Delivered to the reply window as WM_COPYDATA, dwData = query kind.
 struct HookReply {
-    std::uint32_t kind;
-    std::uint32_t hasFont;  // WM_GETFONT gave a handle
-    std::uint32_t fontBytes;  // what GetObjectA returned
+    std::uint32_t hasFont;   // WM_GETFONT gave a handle
     LOGFONTA font;
-    std::uint64_t bigIcon;     // WM_GETICON ICON_BIG
-    std::uint64_t smallIcon;   // WM_GETICON ICON_SMALL
-    std::uint64_t classIcon;   // GetClassLongPtr GCLP_HICON
-    std::uint64_t classSmallIcon;  // GetClassLongPtr GCLP_HICONSM
+    std::uint64_t bigIcon;    // WM_GETICON ICON_BIG
+    std::uint64_t smallIcon;  // WM_GETICON ICON_SMALL
+    std::uint64_t classIcon;  // GetClassLongPtr GCLP_HICON
 };

@@ -203,39 +203,11 @@ HeldFile::HeldFile(const std::string& path, DWORD share, DWORD access)
     if (file_ == INVALID_HANDLE_VALUE) Fail("cannot hold " + path + " open", GetLastError());
 }
 
-HeldFile::~HeldFile() {
-    if (timer_) {
-        if (WaitForSingleObject(timer_, 30000) != WAIT_OBJECT_0) ReportProblem("a held file's timer did not end");
-        CloseHandle(timer_);
-    }
-    Release();
-}
+HeldFile::~HeldFile() { Release(); }
 
 void HeldFile::Release() {
-    HANDLE file = static_cast<HANDLE>(InterlockedExchangePointer(&file_, INVALID_HANDLE_VALUE));
-    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-}
-
-void HeldFile::ReleaseAfter(DWORD ms) {
-    struct Job {
-        HeldFile* held;
-        DWORD ms;
-    };
-    auto* job = new Job{this, ms};
-    timer_ = CreateThread(
-        nullptr, 0,
-        [](LPVOID param) -> DWORD {
-            auto* job = static_cast<Job*>(param);
-            Sleep(job->ms);
-            job->held->Release();
-            delete job;
-            return 0;
-        },
-        job, 0, nullptr);
-    if (!timer_) {
-        delete job;
-        Fail("cannot start a thread", GetLastError());
-    }
+    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+    file_ = INVALID_HANDLE_VALUE;
 }
 
 RegistryOverride::~RegistryOverride() {

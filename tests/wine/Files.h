@@ -58,7 +58,7 @@ void RemoveLink(const std::string& link);
 bool HeldWithoutDeleteSharing(const std::string& path);
 
 // A file held open by this process, as another program would, until
-// released or destroyed; optionally released by itself a while later.
+// released or destroyed.
 class HeldFile {
 public:
     explicit HeldFile(const std::string& path, DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -67,12 +67,9 @@ public:
     HeldFile(const HeldFile&) = delete;
     HeldFile& operator=(const HeldFile&) = delete;
     void Release();
-    // Lets go `ms` after now, from a thread of its own.
-    void ReleaseAfter(DWORD ms);
 
 private:
     HANDLE file_;
-    HANDLE timer_ = nullptr;
 };
 
 // Registry: a value under HKEY_CURRENT_USER set for a while and put back

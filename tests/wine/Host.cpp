@@ -49,6 +49,8 @@ bool OutsideAnsi(const std::string& text) {
     return usedDefault != FALSE;
 }
 
+namespace {
+
 std::string WindowsPathOfUnix(const std::string& path) {
     if (path.empty() || path[0] != '/') return path;
     std::string out = "Z:" + path;
@@ -56,6 +58,8 @@ std::string WindowsPathOfUnix(const std::string& path) {
         if (c == '/') c = '\\';
     return out;
 }
+
+}  // namespace
 
 std::vector<std::string> Arguments() {
     std::vector<std::string> arguments;

@@ -31,7 +31,6 @@ bool OutsideAnsi(const std::string& text);
 // The command line as UTF-8 arguments (the ANSI argv would turn non-ANSI
 // paths into '?'); "/unix/path" arguments become "Z:\unix\path".
 std::vector<std::string> Arguments();
-std::string WindowsPathOfUnix(const std::string& path);
 
 // ------------------------------------------------------- time and failures
 
