@@ -1,7 +1,7 @@
-// A WH_CALLWNDPROC hook that the test driver installs on the program's
+// A WH_CALLWNDPROC hook that the end-to-end tests install on the program's
 // thread. Under Wine (and on Windows), WM_GETFONT and WM_GETICON sent from
 // another process give nothing useful, so this hook reads them in-process
-// and hands the result back to the driver's reply window with WM_COPYDATA.
+// and hands the result back to the tests' reply window with WM_COPYDATA.
 #include "hook.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// What the test driver and its hook DLL share: the query message and the
+// What the end-to-end tests and their hook DLL share: the query message and the
 // reply that the hook sends back from inside the program's thread.
 #pragma once
 
@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-// Sent to a window of the program: wParam is the driver's reply window,
+// Sent to a window of the program: wParam is the tests' reply window,
 // lParam is the query kind.
 #define E2E_QUERY_MESSAGE "Trovamix.E2E.Query"
 
