@@ -4,11 +4,12 @@
 # shipped word size) under the 32-bit loader. Both use the e2e tests' Wine
 # environment fixture. A kernel that refuses 32-bit programs reports
 # contract.win32 as skipped, saying so; anything else missing fails.
-if(TARGET unit_tests)
-  target_sources(unit_tests PRIVATE
-    ${CMAKE_CURRENT_LIST_DIR}/PlatformContract.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/FakeFixture.cpp)
+if(NOT TARGET unit_tests)
+  message(FATAL_ERROR "the contract's rows on the fake run inside unit_tests, which is not defined")
 endif()
+target_sources(unit_tests PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/PlatformContract.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FakeFixture.cpp)
 
 foreach(build win64 win32)
   if(build STREQUAL win32)
