@@ -10,6 +10,9 @@
 //       one whole run with no one at the screen: Uninstall, OK, Exit, with
 //       screenshots (BMP) in FOLDER; WALKTHROUGH_HOLD_MS keeps the box up
 //       that long for a benchmark to read the program's figures
+//   Walkthrough shot CD FILE
+//       starts the uninstaller from CD, saves a screenshot (BMP) of its
+//       window in FILE and clicks Exit
 //   --list shows the data folder's entries before and after.
 #include "Files.h"
 #include "Host.h"
@@ -154,11 +157,28 @@ int Drive(const std::string& cdFolder, const std::string& caption, const std::st
     return code && *code == 0 ? 0 : 1;
 }
 
+int Shot(const std::string& cdFolder, const std::string& file) {
+    Program program(cdFolder + "\\Uninstall.exe");
+    Sleep(800);
+    Screenshot(file);
+    HDC screen = GetDC(nullptr);
+    RECT client{};
+    GetClientRect(program.window, &client);
+    Say(Format("window shown at %d DPI, client area %ldx%ld", GetDeviceCaps(screen, LOGPIXELSY), client.right,
+               client.bottom));
+    ReleaseDC(nullptr, screen);
+    Say("clicked Exit");
+    const auto code = program.Exit(15000);
+    Say(code ? Format("uninstaller ended with exit code %lu", *code) : std::string("uninstaller did not end"));
+    return code && *code == 0 ? 0 : 1;
+}
+
 int Usage() {
     std::fprintf(stderr,
                  "usage: Walkthrough layout CD EXE (--title TITLE | --ini FILE) [--sample-data]\n"
                  "       Walkthrough show CD [--stand-in CAPTION] [--list]\n"
-                 "       Walkthrough drive CD [--stand-in CAPTION] [--shots FOLDER] [--list]\n");
+                 "       Walkthrough drive CD [--stand-in CAPTION] [--shots FOLDER] [--list]\n"
+                 "       Walkthrough shot CD FILE\n");
     return 2;
 }
 
@@ -173,6 +193,7 @@ int main() {
     try {
         if (mode == "layout" && arguments.size() >= 4)
             return Layout(cd, arguments[3], {arguments.begin() + 4, arguments.end()});
+        if (mode == "shot" && arguments.size() == 4) return Shot(cd, arguments[3]);
         for (std::size_t i = 3; i < arguments.size(); ++i) {
             if (arguments[i] == "--stand-in" && i + 1 < arguments.size()) caption = arguments[++i];
             else if (arguments[i] == "--shots" && i + 1 < arguments.size()) shots = arguments[++i];

@@ -3,60 +3,154 @@
 #include "LongPath.h"
 #include "platform/Platform.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <vector>
 
 namespace {
 
+constexpr unsigned kFirstPauseMs = 10;
+constexpr unsigned kLongestPauseMs = 250;
+
 struct Level {
     std::size_t pathLength;
-    std::vector<std::string> subfolders;
+    std::vector<std::string> subfolders = {};
     std::size_t next = 0;
+    unsigned listError = 0;    // the folder could not be listed to its end
+    bool causeWithin = false;  // something in it stayed, and was told
 };
 
-// Deletes the folder's files and the links in it, and lists the subfolders
-// still to be walked.
-Level Sweep(const std::string& folder) {
-    Level level{folder.size(), {}};
-    platform::DirectorySearch search;
-    platform::SearchEntry entry;
-    for (bool found = search.First(JoinPath(folder, "*"), platform::faAnyFile, entry); found;
-         found = search.Next(entry)) {
-        const std::string entryPath = JoinPath(folder, entry.name);
-        if (!(entry.attributes & platform::faDirectory)) {
-            platform::DeleteFileAt(entryPath);
-        } else if (entry.name.find('.') != std::string::npos) {
-            // Never entered nor removed.
-        } else if (entry.attributes & platform::faReparsePoint) {
-            platform::RemoveLink(entryPath);
-        } else {
-            level.subfolders.push_back(entry.name);
-        }
-    }
-    return level;
+// Removed, or gone already.
+bool Gone(unsigned error) {
+    return error == 0 || error == platform::kErrorFileNotFound || error == platform::kErrorPathNotFound;
 }
+
+StayReason ReasonOf(unsigned error, std::uint32_t attributes) {
+    if (error == platform::kErrorAccessDenied)
+        return (attributes & platform::faReadOnly) ? StayReason::ReadOnly : StayReason::AccessDenied;
+    if (error == platform::kErrorSharingViolation || error == platform::kErrorLockViolation) return StayReason::InUse;
+    return StayReason::SystemError;
+}
+
+class Walk {
+public:
+    Walk(const std::string& root, RemovalReport& report) : root_(root), report_(report) {}
+
+    void Stayed(const std::string& path, bool folder, bool link, StayReason reason, unsigned error) {
+        ++report_.causes;
+        report_.reasons |= 1u << static_cast<unsigned>(reason);
+        if (report_.listed == RemovalReport::kEntriesKept) return;
+        StayedEntry& entry = report_.entries[report_.listed++];
+        if (path.size() > root_.size()) {
+            const auto skip = static_cast<std::ptrdiff_t>(root_.size() + (root_.back() == '\\' ? 0 : 1));
+            entry.path.assign(path.begin() + skip, path.end());
+        }
+        entry.folder = folder;
+        entry.link = link;
+        entry.reason = reason;
+        entry.error = error;
+    }
+
+    // Deletes the folder's files and the links in it, and lists the
+    // subfolders still to be walked; or, with tell, once the wait for names
+    // still there has run out, tells each as in use (another program kept it
+    // alive, or put it there meanwhile).
+    void Sweep(const std::string& folder, Level& level, bool tell = false) {
+        platform::DirectorySearch search;
+        platform::SearchEntry entry;
+        for (bool found = search.First(JoinPath(folder, "*"), platform::faAnyFile, entry); found;
+             found = search.Next(entry)) {
+            if (entry.name == "." || entry.name == "..") continue;
+            const std::string entryPath = JoinPath(folder, entry.name);
+            const bool isFolder = (entry.attributes & platform::faDirectory) != 0;
+            const bool link = (entry.attributes & platform::faReparsePoint) != 0;
+            StayReason reason = StayReason::InUse;  // all that tell finds
+            unsigned error = 0;
+            if (!tell) {
+                if (isFolder && entry.name.find('.') != std::string::npos) {
+                    // Never entered nor removed.
+                    reason = StayReason::FullStop;
+                } else if (isFolder && !link) {
+                    level.subfolders.push_back(entry.name);
+                    continue;
+                } else {
+                    error = isFolder ? platform::RemoveLink(entryPath) : platform::DeleteFileAt(entryPath);
+                    if (Gone(error)) continue;
+                    reason = ReasonOf(error, entry.attributes);
+                }
+            }
+            Stayed(entryPath, isFolder, link, reason, error);
+            level.causeWithin = true;
+        }
+        if (!Gone(search.Error())) level.listError = search.Error();
+    }
+
+    // Removes the folder once its walk is over; tells the parent when it stays.
+    void Finish(const std::string& path, const Level& level, Level* parent) {
+        unsigned error = platform::RemoveEmptyFolder(path);
+        const bool pending = error == platform::kErrorDirNotEmpty && !level.causeWithin && !level.listError;
+        if (pending) error = AwaitPending(path);
+        if (Gone(error)) return;
+        if (parent) parent->causeWithin = true;
+        if (level.causeWithin) return;
+        if (pending) {
+            Level still{path.size()};
+            Sweep(path, still, true);
+            if (still.causeWithin) return;
+        }
+        const unsigned why = error == platform::kErrorDirNotEmpty && level.listError ? level.listError : error;
+        Stayed(path, true, false, ReasonOf(why, 0), why);
+    }
+
+private:
+    // Retries the removal after growing pauses while the wait has time left.
+    unsigned AwaitPending(const std::string& path) {
+        unsigned error = platform::kErrorDirNotEmpty;
+        for (unsigned pause = kFirstPauseMs; error == platform::kErrorDirNotEmpty && waitedMs_ < kPendingWaitMs;
+             pause = std::min(pause * 2, kLongestPauseMs)) {
+            const std::uint32_t ms = std::min<std::uint32_t>(pause, kPendingWaitMs - waitedMs_);
+            const std::uint32_t start = platform::TickCount();
+            platform::Pause(ms);
+            waitedMs_ += std::max(ms, platform::TickCount() - start);
+            error = platform::RemoveEmptyFolder(path);
+        }
+        return error;
+    }
+
+    const std::string& root_;
+    RemovalReport& report_;
+    std::uint32_t waitedMs_ = 0;
+};
 
 }  // namespace
 
-void RemoveTree(const std::string& folder) {
+RemovalReport RemoveTree(const std::string& folder) {
+    RemovalReport report;
     std::string path = folder;
     // A trailing separator would make every question about a link answer for
     // its target; a drive's root keeps its own.
     while (path.size() > 1 && path.back() == '\\' && path[path.size() - 2] != ':') path.pop_back();
+    const std::string root = path;
+    Walk walk(root, report);
     if (platform::IsLink(path)) {
-        platform::RemoveLink(path);
-        return;
+        const unsigned error = platform::RemoveLink(path);
+        if (!Gone(error)) walk.Stayed(path, true, true, ReasonOf(error, 0), error);
+        return report;
     }
     std::vector<Level> pending;
-    pending.push_back(Sweep(path));
+    pending.push_back(Level{path.size()});
+    walk.Sweep(path, pending.back());
     while (!pending.empty()) {
         Level& level = pending.back();
         path.resize(level.pathLength);
         if (level.next < level.subfolders.size()) {
             path = JoinPath(path, level.subfolders[level.next++]);
-            pending.push_back(Sweep(path));
+            pending.push_back(Level{path.size()});
+            walk.Sweep(path, pending.back());
         } else {
-            platform::RemoveEmptyFolder(path);
+            walk.Finish(path, level, pending.size() > 1 ? &pending[pending.size() - 2] : nullptr);
             pending.pop_back();
         }
     }
+    return report;
 }

@@ -7,7 +7,13 @@
 //   the uninstaller has always left such folders, and the rule keeps "." and
 //   ".." out of the walk;
 // - links are never followed: an entry that is a link loses only the link,
-//   and so does a given folder that is itself a link.
+//   and so does a given folder that is itself a link;
+// - a folder whose every entry was deleted but that is still not empty holds
+//   names another program keeps alive a moment longer (it had the file open
+//   with delete sharing: a search indexer, a virus scanner, a viewer). Its
+//   removal is retried after short growing pauses, at most kPendingWaitMs
+//   over the whole walk. Where a deletion failed nothing will change, so
+//   there is no wait, and a removal that goes at once costs nothing.
 //
 // Threat model: links that exist when the walk meets them (a data folder
 // moved to another drive with a junction, a link the user made inside it)
@@ -26,6 +32,39 @@
 // costs the names of pending subfolders, never handles or stack.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
-void RemoveTree(const std::string& folder);
+constexpr std::uint32_t kPendingWaitMs = 2000;
+
+enum class StayReason : unsigned char {
+    ReadOnly,      // the walk never clears the attribute
+    InUse,         // another program has it open, or let go too late
+    AccessDenied,
+    FullStop,      // a folder never entered nor removed, by the rule above
+    SystemError,   // the error number tells
+};
+
+// An entry that stayed as the cause, not a folder above it that stayed
+// because of it.
+struct StayedEntry {
+    std::string path;  // relative to the given folder; empty for that folder
+    bool folder = false;
+    bool link = false;
+    StayReason reason = StayReason::SystemError;
+    unsigned error = 0;  // the system's, where it gave one
+};
+
+// What a removal left: the first causes met and how many there were.
+struct RemovalReport {
+    static constexpr std::size_t kEntriesKept = 3;
+    StayedEntry entries[kEntriesKept];
+    std::size_t listed = 0;  // of entries
+    std::size_t causes = 0;
+    unsigned reasons = 0;  // bit 1 << reason for each reason among all causes
+
+    bool Had(StayReason reason) const { return (reasons >> static_cast<unsigned>(reason)) & 1u; }
+};
+
+RemovalReport RemoveTree(const std::string& folder);

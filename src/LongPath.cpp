@@ -77,3 +77,11 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
     if (!folder.empty() && folder.back() == '\\') return folder + name;
     return folder + "\\" + name;
 }
+
+std::string UsualForm(const std::string& longPath) {
+    // "\\?\C:\..." is "C:\...", "\\?\UNC\server\..." is "\\server\...".
+    const bool unc = longPath[5] != ':';
+    std::string usual(longPath.begin() + (unc ? 6 : 4), longPath.end());
+    if (unc) usual[0] = '\\';
+    return usual;
+}

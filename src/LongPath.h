@@ -13,5 +13,9 @@
 // stop) or a character no name may hold.
 bool ToLongPath(const std::string& path, std::string& longPath);
 
+// The usual form of a long path made by ToLongPath, as a user reads it:
+// "C:\..." or "\\server\...".
+std::string UsualForm(const std::string& longPath);
+
 // folder + "\" + name, without doubling a separator the folder ends with.
 std::string JoinPath(const std::string& folder, const std::string& name);

@@ -7,6 +7,7 @@
 #include "common/Exceptions.h"
 #include "platform/Platform.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -16,10 +17,87 @@ const char kSuccessText[] = "Trovamix has been successfully uninstall!";
 const char kNoDataFolderText[] =
     "The Trovamix data folder could not be found, so nothing was removed.";
 
-std::string IncompleteUninstallText(const std::string& dataFolder) {
-    return "Trovamix could not be completely uninstalled.\r\n\r\nSome of its data is still in the folder\r\n" +
-           dataFolder +
-           "\r\n\r\nClose Trovamix and click Uninstall again, or delete the rest of that folder by hand.";
+namespace {
+
+const char kTryAgain[] = "Close Trovamix and click Uninstall again, or delete the rest of that folder by hand.";
+// Longer names lose their middle, so that the box stays readable.
+const std::size_t kLongestName = 60;
+
+bool StartsCharacter(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }
+
+// The name relative to the data folder; a long one loses its middle.
+void AppendName(std::string& text, const std::string& name) {
+    if (static_cast<std::size_t>(std::count_if(name.begin(), name.end(), StartsCharacter)) <= kLongestName) {
+        text += name;
+        return;
+    }
+    // Whole characters are kept at each end, an ellipsis between them.
+    const std::size_t keepFront = (kLongestName - 1) / 2, keepBack = kLongestName - 1 - keepFront;
+    std::size_t front = 0, back = name.size(), seen = 0;
+    while (seen <= keepFront) seen += StartsCharacter(name[front++]);  // one byte into the first one cut
+    for (seen = 0; seen < keepBack;) seen += StartsCharacter(name[--back]);
+    text.append(name, 0, front - 1).append("\xE2\x80\xA6").append(name, back, std::string::npos);
+}
+
+void AppendNumber(std::string& text, std::size_t number) {
+    char digits[20];
+    std::size_t count = 0;
+    do digits[count++] = static_cast<char>('0' + number % 10);
+    while ((number /= 10) != 0);
+    while (count) text += digits[--count];
+}
+
+void AppendReason(std::string& text, const StayedEntry& entry) {
+    // In the order of StayReason.
+    static const char* const kWords[] = {"read-only", "in use by another program", "access denied",
+                                         "left in place, as its name holds a full stop"};
+    if (entry.reason != StayReason::SystemError) {
+        text += kWords[static_cast<int>(entry.reason)];
+        return;
+    }
+    const std::string words = platform::ErrorText(entry.error);
+    if (words.empty()) {
+        text += "error ";
+        AppendNumber(text, entry.error);
+    } else {
+        text.append(words, 0, words.size() - (words.back() == '.'));
+    }
+}
+
+}  // namespace
+
+std::string IncompleteUninstallText(const std::string& dataFolder, const RemovalReport& stayed) {
+    std::string text = "Trovamix could not be completely uninstalled.\r\n\r\nSome of its data is still in the folder\r\n";
+    text += dataFolder;
+    text += "\\\r\n\r\n";
+    if (stayed.listed) {
+        text += "What stayed:\r\n";
+        for (std::size_t i = 0; i < stayed.listed; ++i) {
+            const StayedEntry& entry = stayed.entries[i];
+            // The folder itself is named as the user knows it.
+            if (entry.path.empty()) text += "Trovamix";
+            else AppendName(text, entry.path);
+            if (entry.link) text += " (a link)";
+            else if (entry.folder) text += '\\';
+            text += ": ";
+            AppendReason(text, entry);
+            text += "\r\n";
+        }
+        if (stayed.causes > stayed.listed) {
+            text += "and ";
+            AppendNumber(text, stayed.causes - stayed.listed);
+            text += " more\r\n";
+        }
+        text += "\r\n";
+    }
+    // Another try helps only with what another program held.
+    if (!stayed.listed || stayed.Had(StayReason::InUse)) {
+        text += kTryAgain;
+    } else {
+        text += "You can delete the rest of that folder by hand";
+        text += stayed.Had(StayReason::AccessDenied) ? " (perhaps with an administrator's help)." : ".";
+    }
+    return text;
 }
 
 namespace {
@@ -86,7 +164,7 @@ void BuildMainWindow(MainForm*& form, toolkit::Control* parent) {
     ClearBigIcon(window);
 }
 
-void MainForm::OnExitClick(toolkit::Control* /*sender*/) { toolkit::PostCloseRequest(Form1->Window); }
+void MainForm::OnExitClick(toolkit::Control* /*sender*/) { toolkit::PostCloseRequest(Window); }
 
 void MainForm::OnUninstallClick(toolkit::Control* /*sender*/) {
     std::string message;
@@ -94,7 +172,6 @@ void MainForm::OnUninstallClick(toolkit::Control* /*sender*/) {
         const toolkit::WaitCursor busy;
         std::string appData;
         GetAppDataFolder(Application ? Application->Handle() : nullptr, appData);
-        const std::string dataFolder = appData + "\\Trovamix\\";
 
         std::string caption;
         ReadCatalogSetting("title", caption);
@@ -108,8 +185,9 @@ void MainForm::OnUninstallClick(toolkit::Control* /*sender*/) {
         } else {
             const std::string longFolder = JoinPath(longBase, "Trovamix");
             CloseCatalog(caption);
-            RemoveFolderTree(longFolder);
-            message = platform::FolderExists(longFolder) ? IncompleteUninstallText(dataFolder) : kSuccessText;
+            const RemovalReport stayed = RemoveFolderTree(longFolder);
+            message = platform::FolderExists(longFolder) ? IncompleteUninstallText(UsualForm(longFolder), stayed)
+                                                         : kSuccessText;
         }
     }
     toolkit::ShowMessage(message);
@@ -138,4 +216,4 @@ void MainForm::ReadCatalogSetting(const std::string& key, std::string& result) {
     if (unsigned error = file.Close()) throw EInOutError(error);
 }
 
-void MainForm::RemoveFolderTree(const std::string& path) { RemoveTree(path); }
+RemovalReport MainForm::RemoveFolderTree(const std::string& path) { return RemoveTree(path); }

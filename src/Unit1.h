@@ -1,6 +1,7 @@
 // The uninstaller's window and what its two buttons do.
 #pragma once
 
+#include "FolderWalk.h"
 #include "platform/Toolkit.h"
 
 #include <string>
@@ -16,9 +17,9 @@ struct MainForm {
     // Sets result to the value of the last "key=" line of data\catalog.ini
     // beside the executable; leaves it alone when there is none.
     void ReadCatalogSetting(const std::string& key, std::string& result);
-    // Deletes the folder and all it holds, as far as the system allows; give
-    // it in long form for any depth.
-    void RemoveFolderTree(const std::string& path);
+    // Deletes the folder and all it holds, as far as the system allows, and
+    // tells what stayed; give it in long form for any depth.
+    RemovalReport RemoveFolderTree(const std::string& path);
 };
 
 // The program's one user interface record.
@@ -29,7 +30,9 @@ void BuildMainWindow(MainForm*& form, toolkit::Control* parent);
 // What the user is told after a run.
 extern const char kSuccessText[];
 extern const char kNoDataFolderText[];
-std::string IncompleteUninstallText(const std::string& dataFolder);
+// The data folder as the user reads it (the box adds a separator to it), and
+// what stayed in it, named relative to it.
+std::string IncompleteUninstallText(const std::string& dataFolder, const RemovalReport& stayed = RemovalReport());
 
 // How long the catalog may take to answer the close request and then end.
 constexpr unsigned kCloseRequestTimeoutMs = 10000;

@@ -14,6 +14,7 @@ include(${CMAKE_SOURCE_DIR}/tests/unit/unit.cmake)
 include(${CMAKE_SOURCE_DIR}/tests/e2e/register.cmake)
 include(${CMAKE_SOURCE_DIR}/tests/static/register.cmake)
 include(${CMAKE_SOURCE_DIR}/tests/contract/contract.cmake)
+include(${CMAKE_SOURCE_DIR}/tests/toolkit/toolkit.cmake)
 
 if(NOT SANITIZE)
   add_test(NAME unit_sanitized COMMAND ${SANITIZE_BUILD_DIR}/unit_tests --gtest_brief=1)

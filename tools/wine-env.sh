@@ -3,11 +3,15 @@
 # the end-to-end tests run Windows programs in: a virtual display, a fresh
 # prefix with its own persistent wineserver, windows that draw their frames.
 #
-#   wine-env.sh setup   WORKDIR [--user NAME] [--display DISPLAY]
+#   wine-env.sh setup   WORKDIR [--user NAME] [--display DISPLAY] [--dpi DPI]
 #       Starts Xvfb on a free display (or uses DISPLAY) and makes a fresh
 #       prefix in WORKDIR/prefix. Wine names the prefix's Windows user after
 #       NAME (default: $USER); every later call through this script uses the
-#       same name, as Wine needs.
+#       same name, as Wine needs. With --dpi the prefix's display scale is
+#       DPI/96 (144 is 150 %) instead of 100 %.
+#   wine-env.sh dpi     WORKDIR DPI
+#       Sets the display scale of that prefix to DPI/96 and restarts its
+#       wineserver, for the programs started after this.
 #   wine-env.sh env     WORKDIR
 #       Prints the environment of that prefix as export lines, for eval.
 #   wine-env.sh run     WORKDIR [--wine32] PROGRAM ARGS...
@@ -55,7 +59,7 @@ check32() {
     die "$WINE32 --version failed: $out"
 }
 
-[ $# -ge 1 ] || die "usage: $0 setup|env|run|check32|cleanup WORKDIR ..."
+[ $# -ge 1 ] || die "usage: $0 setup|dpi|env|run|check32|cleanup WORKDIR ..."
 action=$1
 shift
 if [ "$action" = check32 ]; then
@@ -119,14 +123,26 @@ start_xvfb() {  # log
     rm -f "$work/display.tmp"
 }
 
+set_dpi() {  # dpi, log
+    [[ $1 =~ ^[1-9][0-9]*$ ]] || die "not a DPI: $1"
+    timeout 60 "$WINE64" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f \
+        </dev/null >>"$2" 2>&1 || { cat "$2" >&2; die "reg add LogPixels failed"; }
+    # Wine reads the scale when its desktop starts: only a new wineserver
+    # (this prefix's) brings the desktop up again at the new scale.
+    timeout 30 "$WINESERVER" -k </dev/null >/dev/null 2>&1
+    timeout 30 "$WINESERVER" -w </dev/null >/dev/null 2>&1
+}
+
 case "$action" in
 setup)
     user=${USER:-$(id -un)}
     display=
+    dpi=
     while [ $# -gt 0 ]; do
         case $1 in
         --user) user=$2; shift 2 ;;
         --display) display=$2; shift 2 ;;
+        --dpi) dpi=$2; shift 2 ;;
         *) die "setup: unknown option $1" ;;
         esac
     done
@@ -144,10 +160,19 @@ setup)
     # With no window manager, Wine draws captions and frames only when told to.
     timeout 60 "$WINE64" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f </dev/null >>"$log" 2>&1 ||
         { cat "$log" >&2; die "reg add failed"; }
+    [ -z "$dpi" ] || set_dpi "$dpi" "$log"
     [ -d "$prefix/drive_c/users/$user" ] || die "the prefix has no profile folder for the user $user"
     setsid "$WINESERVER" -p </dev/null >>"$log" 2>&1
     : >"$work/ready"
     echo "wine-env: prefix $prefix (Windows user $user) ready on display $DISPLAY"
+    ;;
+dpi)
+    [ $# -eq 1 ] || die "dpi: give the DPI"
+    need_tools
+    load_env
+    set_dpi "$1" "$work/setup.log"
+    setsid "$WINESERVER" -p </dev/null >>"$work/setup.log" 2>&1
+    echo "wine-env: prefix $prefix at $1 DPI"
     ;;
 env)
     load_env

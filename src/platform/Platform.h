@@ -76,25 +76,45 @@ public:
     // False at the end of the folder or on any failure.
     bool Next(SearchEntry& entry);
     void Close();
+    // Why the last First or Next gave no entry: 0 when every entry was given
+    // (or none matched), else the system's error number.
+    unsigned Error() const { return error_; }
 
 private:
     std::intptr_t handle_ = -1;
     std::uint32_t mask_ = faAnyFile;
+    unsigned error_ = 0;
 };
 
-// One attempt each; true when the system did it.
-bool DeleteFileAt(const std::string& path);
-bool RemoveEmptyFolder(const std::string& path);
+// System error numbers that the units tell apart.
+constexpr unsigned kErrorFileNotFound = 2;
+constexpr unsigned kErrorPathNotFound = 3;
+constexpr unsigned kErrorAccessDenied = 5;
+constexpr unsigned kErrorSharingViolation = 32;
+constexpr unsigned kErrorLockViolation = 33;
+constexpr unsigned kErrorDirNotEmpty = 145;
+constexpr unsigned kErrorNotAReparsePoint = 4390;
+
+// One attempt each; the system's error number, 0 when done. A file deleted
+// while another program holds it open with delete sharing is done, but its
+// name stays (and keeps its folder) until that program lets go.
+unsigned DeleteFileAt(const std::string& path);
+unsigned RemoveEmptyFolder(const std::string& path);
 // False only when the system says for sure that no folder is there. A link
 // counts as there, whatever it points to.
 bool FolderExists(const std::string& path);
 // A junction or symbolic link, as opposed to a real folder or file; asked of
 // the entry itself, never of what it points to.
 bool IsLink(const std::string& path);
-// Removes a link itself, one attempt; touches nothing, and gives false, unless
-// a handle opened on the path shows it is a link, so that a system that would
-// look through it to an empty target is never asked.
-bool RemoveLink(const std::string& path);
+// Removes a link itself, one attempt, giving the system's error number;
+// touches nothing, and gives kErrorNotAReparsePoint, unless a handle opened on
+// the path shows it is a link, so that a system that would look through it to
+// an empty target is never asked.
+unsigned RemoveLink(const std::string& path);
+
+// The system's own text for an error number, without a line break at its
+// end; empty when it has none.
+std::string ErrorText(unsigned error);
 
 // The registry, read only.
 enum class RootKey { CurrentUser, LocalMachine };
@@ -139,7 +159,9 @@ public:
 
     // False when the process cannot be had (or is our own).
     bool Open(WindowHandle window);
-    // True when the process has ended within the time.
+    // True when the process has ended within the time. Messages other
+    // programs send to this thread's windows meanwhile are answered (one
+    // may be waiting for that before it ends); posted input stays queued.
     bool WaitForEnd(unsigned timeoutMs);
 
 private:
@@ -148,5 +170,7 @@ private:
 
 // Milliseconds from some fixed moment; it wraps, so only differences count.
 std::uint32_t TickCount();
+// Waits this long, answering sent messages as WaitForEnd does.
+void Pause(unsigned ms);
 
 }  // namespace platform

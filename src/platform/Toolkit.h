@@ -35,7 +35,7 @@ using ClickEvent = std::function<void(Control* sender)>;
 
 struct Font {
     std::string face;
-    int height = 0;  // of the character cell, in pixels
+    int height = 0;  // of the character cell, in pixels at 96 DPI
     int weight = 0;  // 0 regular, 700 bold
 };
 
@@ -57,6 +57,9 @@ Control* NewEditBox(Control* parent, unsigned options);
 void SetMainWindow(Control* window);
 Control* MainWindow();
 
+// Sizes, positions and font heights are as at 96 DPI (100 % display scale);
+// the toolkit lays them out for the DPI of the window's screen, and again
+// when the window moves to a screen of another DPI.
 void SetClientSize(Control* window, int width, int height);  // <= 0 keeps
 void SetPosition(Control* control, int left, int top);
 void SetSize(Control* control, int width, int height);  // <= 0 keeps

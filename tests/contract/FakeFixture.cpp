@@ -27,6 +27,8 @@ public:
         fake::MakeFolderLink(path, target);
     }
     void HoldOpen(const std::string& path) override { fake::SetHeldOpen(path); }
+    void HoldOpenSharingDelete(const std::string& path) override { fake::HoldSharingDelete(path); }
+    void LetGo(const std::string& path) override { fake::LetGo(path); }
 
     std::string RegistryKey() const override { return "Software\\TrovamixContract"; }
     void SetRegistryValue(const std::string& name, std::uint32_t type, const std::string& bytes) override {

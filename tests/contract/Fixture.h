@@ -30,6 +30,10 @@ public:
     virtual void MakeFolderLink(const std::string& path, const std::string& target) = 0;
     // Another program reads the file, not sharing deletion, until the row ends.
     virtual void HoldOpen(const std::string& path) = 0;
+    // Another program reads the file, sharing deletion, until LetGo or the
+    // row's end.
+    virtual void HoldOpenSharingDelete(const std::string& path) = 0;
+    virtual void LetGo(const std::string& path) = 0;
 
     // A key of this row's own under the current user, as a path for
     // platform::OpenRegistryKey(RootKey::CurrentUser, ...); made by the first

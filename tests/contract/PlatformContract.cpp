@@ -40,10 +40,12 @@ Listing Search(const std::string& pattern, std::uint32_t mask = platform::faAnyF
     return found;
 }
 
-bool SearchFinds(const std::string& pattern) {
+// Why a search that finds nothing gave nothing.
+unsigned SearchError(const std::string& pattern) {
     platform::DirectorySearch search;
     platform::SearchEntry entry;
-    return search.First(pattern, platform::faAnyFile, entry);
+    if (search.First(pattern, platform::faAnyFile, entry)) return ~0u;
+    return search.Error();
 }
 
 const Listing kDots = {{".", faDirectory}, {"..", faDirectory}};
@@ -126,7 +128,7 @@ void NameRoundTrips(Fixture& f, const std::string& name) {
     f.MakeFile(folder + "\\" + name, "x");
     ASSERT_EQ(Search(folder + "\\*"), DotsAnd({{name, faArchive}}));
     EXPECT_EQ(ReadAll(folder + "\\" + name), "x");
-    EXPECT_TRUE(platform::DeleteFileAt(folder + "\\" + ListedName(folder)));
+    EXPECT_EQ(platform::DeleteFileAt(folder + "\\" + ListedName(folder)), 0u);
     EXPECT_EQ(Search(folder + "\\*"), kDots);
 }
 
@@ -137,9 +139,9 @@ void LongFormRefuses(Fixture& f, const std::string& badFolder) {
     f.MakeFile(folder + "\\f.txt", "x");
     f.MakeFolder(folder + "\\e");
     EXPECT_EQ(OpenError(badFolder + "\\f.txt"), 123u);
-    EXPECT_FALSE(platform::DeleteFileAt(badFolder + "\\f.txt"));
-    EXPECT_FALSE(platform::RemoveEmptyFolder(badFolder + "\\e"));
-    EXPECT_FALSE(SearchFinds(badFolder + "\\*"));
+    EXPECT_EQ(platform::DeleteFileAt(badFolder + "\\f.txt"), 123u);
+    EXPECT_EQ(platform::RemoveEmptyFolder(badFolder + "\\e"), 123u);
+    EXPECT_EQ(SearchError(badFolder + "\\*"), 123u);
     EXPECT_FALSE(platform::IsLink(badFolder));
     // An invalid name is no answer that the folder is missing.
     EXPECT_TRUE(platform::FolderExists(badFolder));
@@ -227,14 +229,14 @@ const Row kRows[] = {
     {"deleting a read-only file fails",
      [](Fixture& f) {
          f.MakeFile(f.Folder() + "\\ro.txt", "x", faReadOnly | faArchive);
-         EXPECT_FALSE(platform::DeleteFileAt(f.Folder() + "\\ro.txt"));
+         EXPECT_EQ(platform::DeleteFileAt(f.Folder() + "\\ro.txt"), 5u);
          EXPECT_EQ(ReadAll(f.Folder() + "\\ro.txt"), "x");
      }},
     {"deleting a file held open without delete sharing fails",
      [](Fixture& f) {
          f.MakeFile(f.Folder() + "\\held.txt", "x");
          f.HoldOpen(f.Folder() + "\\held.txt");
-         EXPECT_FALSE(platform::DeleteFileAt(f.Folder() + "\\held.txt"));
+         EXPECT_EQ(platform::DeleteFileAt(f.Folder() + "\\held.txt"), 32u);
          EXPECT_EQ(Search(f.Folder() + "\\*"), DotsAnd({{"held.txt", faArchive}}));
      }},
     {"deleting a file this program has open for reading fails until it is closed",
@@ -243,44 +245,47 @@ const Row kRows[] = {
          f.MakeFile(path, "x");
          platform::ReadOnlyFile file;
          ASSERT_EQ(file.Open(path), 0u);
-         EXPECT_FALSE(platform::DeleteFileAt(path));
+         EXPECT_EQ(platform::DeleteFileAt(path), 32u);
          EXPECT_EQ(file.Close(), 0u);
-         EXPECT_TRUE(platform::DeleteFileAt(path));
+         EXPECT_EQ(platform::DeleteFileAt(path), 0u);
          EXPECT_EQ(OpenError(path), 2u);
      }},
     {"deleting a hidden system file works",
      [](Fixture& f) {
          const std::string path = f.Folder() + "\\hs.txt";
          f.MakeFile(path, "x", faHidden | faSysFile | faArchive);
-         EXPECT_TRUE(platform::DeleteFileAt(path));
+         EXPECT_EQ(platform::DeleteFileAt(path), 0u);
          EXPECT_EQ(OpenError(path), 2u);
      }},
     {"deleting a folder as a file fails",
      [](Fixture& f) {
          f.MakeFolder(f.Folder() + "\\d");
-         EXPECT_FALSE(platform::DeleteFileAt(f.Folder() + "\\d"));
+         EXPECT_EQ(platform::DeleteFileAt(f.Folder() + "\\d"), 5u);
          EXPECT_TRUE(platform::FolderExists(f.Folder() + "\\d"));
      }},
     {"deleting a missing file fails",
-     [](Fixture& f) { EXPECT_FALSE(platform::DeleteFileAt(f.Folder() + "\\missing.txt")); }},
+     [](Fixture& f) {
+         EXPECT_EQ(platform::DeleteFileAt(f.Folder() + "\\missing.txt"), 2u);
+         EXPECT_EQ(platform::DeleteFileAt(f.Folder() + "\\missing\\f.txt"), 3u);
+     }},
     {"removing an empty folder works",
      [](Fixture& f) {
          f.MakeFolder(f.Folder() + "\\d");
-         EXPECT_TRUE(platform::RemoveEmptyFolder(f.Folder() + "\\d"));
+         EXPECT_EQ(platform::RemoveEmptyFolder(f.Folder() + "\\d"), 0u);
          EXPECT_FALSE(platform::FolderExists(f.Folder() + "\\d"));
      }},
     {"removing a non-empty folder fails",
      [](Fixture& f) {
          f.MakeFile(f.Folder() + "\\d\\f.txt", "x");
-         EXPECT_FALSE(platform::RemoveEmptyFolder(f.Folder() + "\\d"));
-         EXPECT_FALSE(platform::RemoveEmptyFolder(f.Folder() + "\\d\\"));
+         EXPECT_EQ(platform::RemoveEmptyFolder(f.Folder() + "\\d"), 145u);
+         EXPECT_EQ(platform::RemoveEmptyFolder(f.Folder() + "\\d\\"), 145u);
          EXPECT_TRUE(platform::FolderExists(f.Folder() + "\\d"));
          EXPECT_EQ(ReadAll(f.Folder() + "\\d\\f.txt"), "x");
      }},
     {"removing a file as a folder fails",
      [](Fixture& f) {
          f.MakeFile(f.Folder() + "\\f.txt", "x");
-         EXPECT_FALSE(platform::RemoveEmptyFolder(f.Folder() + "\\f.txt"));
+         EXPECT_EQ(platform::RemoveEmptyFolder(f.Folder() + "\\f.txt"), 267u);
          EXPECT_EQ(ReadAll(f.Folder() + "\\f.txt"), "x");
      }},
     {"removing a folder while a search of it is open fails",
@@ -291,9 +296,9 @@ const Row kRows[] = {
              platform::DirectorySearch search;
              platform::SearchEntry entry;
              ASSERT_TRUE(search.First(folder + "\\*", platform::faAnyFile, entry));
-             EXPECT_FALSE(platform::RemoveEmptyFolder(folder));
+             EXPECT_EQ(platform::RemoveEmptyFolder(folder), 32u);
          }
-         EXPECT_TRUE(platform::RemoveEmptyFolder(folder));
+         EXPECT_EQ(platform::RemoveEmptyFolder(folder), 0u);
      }},
     {"files deleted during a search do not cut it short",
      [](Fixture& f) {
@@ -311,13 +316,52 @@ const Row kRows[] = {
                   more = search.Next(entry)) {
                  seen[entry.name] = entry.attributes & kKnownBits;
                  if (!(entry.attributes & faDirectory)) {
-                     EXPECT_TRUE(platform::DeleteFileAt(folder + "\\" + entry.name));
+                     EXPECT_EQ(platform::DeleteFileAt(folder + "\\" + entry.name), 0u);
                  }
              }
          }
          EXPECT_EQ(seen, expected);
-         EXPECT_TRUE(platform::RemoveEmptyFolder(folder));
+         EXPECT_EQ(platform::RemoveEmptyFolder(folder), 0u);
      }},
+
+    // ---- Pending deletion
+    {"a file held open with delete sharing is deleted, but its name stays until the holder lets go",
+     [](Fixture& f) {
+         const std::string folder = f.Folder() + "\\d";
+         const std::string path = folder + "\\held.txt";
+         f.MakeFile(path, "x");
+         f.HoldOpenSharingDelete(path);
+         EXPECT_EQ(platform::DeleteFileAt(path), 0u);
+         EXPECT_EQ(Search(folder + "\\*"), DotsAnd({{"held.txt", faArchive}}));
+         EXPECT_FALSE(platform::IsLink(path));
+         EXPECT_EQ(platform::RemoveEmptyFolder(folder), 145u);
+         EXPECT_EQ(platform::RemoveEmptyFolder(folder), 145u) << "a second try changes nothing while it is held";
+         f.LetGo(path);
+         EXPECT_EQ(Search(folder + "\\*"), kDots);
+         EXPECT_EQ(OpenError(path), 2u);
+         EXPECT_EQ(platform::RemoveEmptyFolder(folder), 0u);
+     }},
+    {"a file held open with delete sharing that is let go before its deletion is deleted at once",
+     [](Fixture& f) {
+         const std::string path = f.Folder() + "\\d\\held.txt";
+         f.MakeFile(path, "x");
+         f.HoldOpenSharingDelete(path);
+         EXPECT_EQ(ReadAll(path), "x");
+         f.LetGo(path);
+         EXPECT_EQ(platform::DeleteFileAt(path), 0u);
+         EXPECT_EQ(platform::RemoveEmptyFolder(f.Folder() + "\\d"), 0u);
+     }},
+    {"a name pending deletion can be neither opened nor deleted again",
+     [](Fixture& f) {
+         const std::string path = f.Folder() + "\\held.txt";
+         f.MakeFile(path, "x");
+         f.HoldOpenSharingDelete(path);
+         ASSERT_EQ(platform::DeleteFileAt(path), 0u);
+         EXPECT_EQ(OpenError(path), 5u);
+         EXPECT_EQ(platform::DeleteFileAt(path), 5u);
+     },
+     "Wine lets a name pending deletion be opened and deleted again (both succeed); Windows refuses both with 5, "
+     "as DeleteFile's documentation says"},
 
     // ---- Searching folders
     {"a search of folder\\* lists hidden and system entries and the dot entries",
@@ -346,22 +390,34 @@ const Row kRows[] = {
          EXPECT_EQ(Search(folder + "\\*", faReadOnly | faArchive),
                    (Listing{{"plain.txt", faArchive}, {"readonly.txt", faReadOnly | faArchive}}));
      }},
+    {"a search run to the folder's end gives no error",
+     [](Fixture& f) {
+         const std::string folder = f.Folder() + "\\d";
+         f.MakeFile(folder + "\\a.txt", "x");
+         platform::DirectorySearch search;
+         platform::SearchEntry entry;
+         int entries = 0;
+         for (bool more = search.First(folder + "\\*", platform::faAnyFile, entry); more; more = search.Next(entry))
+             ++entries;
+         EXPECT_EQ(entries, 3);
+         EXPECT_EQ(search.Error(), 0u);
+     }},
     {"a search of an empty folder gives only the dot entries",
      [](Fixture& f) {
          f.MakeFolder(f.Folder() + "\\d");
          EXPECT_EQ(Search(f.Folder() + "\\d\\*"), kDots);
      }},
     {"a search of a missing folder finds nothing",
-     [](Fixture& f) { EXPECT_FALSE(SearchFinds(f.Folder() + "\\missing\\*")); }},
+     [](Fixture& f) { EXPECT_EQ(SearchError(f.Folder() + "\\missing\\*"), 3u); }},
     {"a search that matches no name finds nothing",
      [](Fixture& f) {
          f.MakeFile(f.Folder() + "\\d\\a.txt");
-         EXPECT_FALSE(SearchFinds(f.Folder() + "\\d\\*.none"));
+         EXPECT_EQ(SearchError(f.Folder() + "\\d\\*.none"), 0u) << "nothing left unseen";
      }},
     {"a search through a file finds nothing",
      [](Fixture& f) {
          f.MakeFile(f.Folder() + "\\f.txt");
-         EXPECT_FALSE(SearchFinds(f.Folder() + "\\f.txt\\*"));
+         EXPECT_NE(SearchError(f.Folder() + "\\f.txt\\*"), 0u);
      }},
     {"a search in the long form lists the same entries",
      [](Fixture& f) {
@@ -414,21 +470,21 @@ const Row kRows[] = {
     {"deleting a folder link as a file fails",
      [](Fixture& f) {
          const LinkLayout layout = MakeLinkLayout(f);
-         EXPECT_FALSE(platform::DeleteFileAt(layout.link));
+         EXPECT_EQ(platform::DeleteFileAt(layout.link), 5u);
          EXPECT_TRUE(platform::IsLink(layout.link));
          EXPECT_EQ(ReadAll(layout.target + "\\in.txt"), "in");
      }},
     {"removing a folder link named with a trailing separator leaves it and its full target",
      [](Fixture& f) {
          const LinkLayout layout = MakeLinkLayout(f);
-         EXPECT_FALSE(platform::RemoveEmptyFolder(layout.link + "\\"));
+         EXPECT_NE(platform::RemoveEmptyFolder(layout.link + "\\"), 0u);
          EXPECT_TRUE(platform::IsLink(layout.link));
          EXPECT_EQ(ReadAll(layout.target + "\\in.txt"), "in");
      }},
     {"removing a folder link removes the link alone",
      [](Fixture& f) {
          const LinkLayout layout = MakeLinkLayout(f);
-         EXPECT_TRUE(platform::RemoveEmptyFolder(layout.link));
+         EXPECT_EQ(platform::RemoveEmptyFolder(layout.link), 0u);
          EXPECT_FALSE(platform::FolderExists(layout.link));
          EXPECT_EQ(ReadAll(layout.target + "\\in.txt"), "in");
      },
@@ -440,7 +496,7 @@ const Row kRows[] = {
          const std::string link = f.Folder() + "\\l\\link";
          f.MakeFolder(target);
          f.MakeFolderLink(link, target);
-         EXPECT_TRUE(platform::RemoveEmptyFolder(link));
+         EXPECT_EQ(platform::RemoveEmptyFolder(link), 0u);
          EXPECT_FALSE(platform::FolderExists(link));
          EXPECT_TRUE(platform::FolderExists(target));
      },
@@ -465,7 +521,7 @@ const Row kRows[] = {
     {"removing a link by its own handle removes the link",
      [](Fixture& f) {
          const LinkLayout layout = MakeLinkLayout(f);
-         EXPECT_TRUE(platform::RemoveLink(layout.link));
+         EXPECT_EQ(platform::RemoveLink(layout.link), 0u);
          EXPECT_FALSE(platform::FolderExists(layout.link));
      },
      "Wine's handle on a Unix link answers for its target, so the link is never shown to be one and stays; "
@@ -474,8 +530,8 @@ const Row kRows[] = {
      [](Fixture& f) {
          f.MakeFolder(f.Folder() + "\\real");
          f.MakeFile(f.Folder() + "\\file.txt", "x");
-         EXPECT_FALSE(platform::RemoveLink(f.Folder() + "\\real"));
-         EXPECT_FALSE(platform::RemoveLink(f.Folder() + "\\file.txt"));
+         EXPECT_EQ(platform::RemoveLink(f.Folder() + "\\real"), platform::kErrorNotAReparsePoint);
+         EXPECT_EQ(platform::RemoveLink(f.Folder() + "\\file.txt"), platform::kErrorNotAReparsePoint);
          EXPECT_TRUE(platform::FolderExists(f.Folder() + "\\real"));
          EXPECT_EQ(ReadAll(f.Folder() + "\\file.txt"), "x");
      }},
@@ -485,13 +541,34 @@ const Row kRows[] = {
          const std::string link = f.Folder() + "\\l\\link";
          f.MakeFolder(target);
          f.MakeFolderLink(link, target);
-         ASSERT_TRUE(platform::RemoveEmptyFolder(target));
+         ASSERT_EQ(platform::RemoveEmptyFolder(target), 0u);
          EXPECT_TRUE(platform::FolderExists(link));
          EXPECT_TRUE(platform::IsLink(link));
          EXPECT_EQ(Search(f.Folder() + "\\l\\*"), DotsAnd({{"link", faDirectory | faReparsePoint}}));
      },
      "Wine hides a Unix link whose target is gone (asked about, it gives 2; searches leave it out); Windows still "
      "shows such a junction"},
+
+    // ---- Error texts and pauses
+    {"the system's text for an error number ends with no line break",
+     [](Fixture&) {
+         for (unsigned error : {2u, 5u, 145u}) {
+             const std::string text = platform::ErrorText(error);
+             EXPECT_FALSE(text.empty()) << error;
+             EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << error;
+             EXPECT_NE(text.back(), ' ') << error;
+         }
+     }},
+    {"an error number the system has no text for gives an empty text",
+     [](Fixture&) { EXPECT_EQ(platform::ErrorText(0xDEAD), ""); }},
+    {"a pause lasts about its time on the tick count",
+     [](Fixture&) {
+         const std::uint32_t start = platform::TickCount();
+         platform::Pause(60);
+         const std::uint32_t spent = platform::TickCount() - start;
+         EXPECT_GE(spent, 45u);
+         EXPECT_LT(spent, 1000u);
+     }},
 
     // ---- Names outside the ANSI code page, and letter case
     {"a Cyrillic name round-trips through search and delete",
@@ -509,7 +586,7 @@ const Row kRows[] = {
          const std::string name = "\xE7\x9B\xAE\xE9\x8C\xB2 \xD0\x94\xD0\xBC \xF0\x9F\x98\x80";
          f.MakeFolder(f.Folder() + "\\" + name);
          ASSERT_EQ(Search(f.Folder() + "\\*"), DotsAnd({{name, faDirectory}}));
-         EXPECT_TRUE(platform::RemoveEmptyFolder(f.Folder() + "\\" + ListedName(f.Folder())));
+         EXPECT_EQ(platform::RemoveEmptyFolder(f.Folder() + "\\" + ListedName(f.Folder())), 0u);
          EXPECT_EQ(Search(f.Folder() + "\\*"), kDots);
      }},
     {"names outside ASCII are found in another letter case",
@@ -532,8 +609,8 @@ const Row kRows[] = {
          EXPECT_EQ(Search(deep + "\\*"), DotsAnd({{"f.txt", faArchive}}));
          EXPECT_TRUE(platform::FolderExists(deep));
          EXPECT_FALSE(platform::IsLink(deep));
-         EXPECT_TRUE(platform::DeleteFileAt(deep + "\\f.txt"));
-         EXPECT_TRUE(platform::RemoveEmptyFolder(deep));
+         EXPECT_EQ(platform::DeleteFileAt(deep + "\\f.txt"), 0u);
+         EXPECT_EQ(platform::RemoveEmptyFolder(deep), 0u);
          EXPECT_FALSE(platform::FolderExists(deep));
      }},
     {"a usual-form path of 260 characters or more cannot be opened or deleted",
@@ -542,7 +619,7 @@ const Row kRows[] = {
                                   std::string(100, 'c');
          f.MakeFile(LongForm(deep) + "\\f.txt", "deep");
          EXPECT_NE(OpenError(deep + "\\f.txt"), 0u);
-         EXPECT_FALSE(platform::DeleteFileAt(deep + "\\f.txt"));
+         EXPECT_NE(platform::DeleteFileAt(deep + "\\f.txt"), 0u);
          EXPECT_EQ(ReadAll(LongForm(deep) + "\\f.txt"), "deep");
      },
      "Wine's W calls have no MAX_PATH limit in the usual form; Windows without the long-path opt-in stops there"},

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace contract {
@@ -61,6 +62,18 @@ public:
         held_.push_back(std::make_unique<winetest::HeldFile>(path, FILE_SHARE_READ));
     }
 
+    // Delete sharing lets the file be deleted while held; its name stays
+    // until the holder lets go.
+    void HoldOpenSharingDelete(const std::string& path) override {
+        sharing_.emplace_back(path, std::make_unique<winetest::HeldFile>(
+                                        path, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
+    }
+
+    void LetGo(const std::string& path) override {
+        for (auto& holder : sharing_)
+            if (holder.first == path) holder.second->Release();
+    }
+
     std::string RegistryKey() const override { return registryKey_; }
 
     void SetRegistryValue(const std::string& name, std::uint32_t type, const std::string& bytes) override {
@@ -87,6 +100,7 @@ private:
     std::string folder_;
     std::string registryKey_;
     std::vector<std::unique_ptr<winetest::HeldFile>> held_;
+    std::vector<std::pair<std::string, std::unique_ptr<winetest::HeldFile>>> sharing_;
     winetest::RegistryOverride registry_;
 };
 

@@ -24,7 +24,8 @@ TEST_F(CyrillicUser, RemovesAndReports) {
             EXPECT_TRUE(Exists(data + "\\Заметки.txt")) << "the read-only file stays";
             for (const char* name : {"\\settings.dat", "\\Избранное.txt", "\\cache"})
                 EXPECT_FALSE(Exists(data + name)) << "removed: " << data + name;
-            ExpectResultBox(program, box, IncompleteText(appData + "\\Trovamix\\"));
+            ExpectResultBox(program, box,
+                            IncompleteText(appData + "\\Trovamix\\", "Заметки.txt: read-only\r\n", kByHandAdvice));
         });
     }
 }

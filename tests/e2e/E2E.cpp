@@ -5,7 +5,9 @@
 // --area runs the cases written in <NAME>Test.cpp, whatever their suite.
 #include "E2E.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace e2e {
 
@@ -17,9 +19,15 @@ std::string g_shipped;
 const std::string& ExeUnderTest() { return g_exe; }
 const std::string& ShippedExe() { return g_shipped; }
 
-std::string IncompleteText(const std::string& dataFolder) {
-    return "Trovamix could not be completely uninstalled.\r\n\r\nSome of its data is still in the folder\r\n" +
-           dataFolder + "\r\n\r\nClose Trovamix and click Uninstall again, or delete the rest of that folder by hand.";
+namespace {
+
+const char kIncompleteOpening[] =
+    "Trovamix could not be completely uninstalled.\r\n\r\nSome of its data is still in the folder\r\n";
+
+}  // namespace
+
+std::string IncompleteText(const std::string& dataFolder, const std::string& stayedLines, const std::string& advice) {
+    return kIncompleteOpening + dataFolder + "\r\n\r\nWhat stayed:\r\n" + stayedLines + "\r\n" + advice;
 }
 
 void E2E::SetUp() {
@@ -55,15 +63,57 @@ void ExpectSingleOk(const Box& box) {
     EXPECT_TRUE(box.buttonTexts.size() == 1 && box.buttonTexts[0] == "OK") << "a single OK button; found: " << texts;
 }
 
-void ExpectResultBox(Program& program, const Box& box, const std::string& text) {
+namespace {
+
+// All but the text.
+void ExpectResultBoxShape(Program& program, const Box& box) {
     EXPECT_EQ(1, program.VisibleBoxes()) << "one message box";
     EXPECT_EQ("Uninstaller", box.caption) << "the result box's caption";
-    EXPECT_TRUE(Wide(text) == box.wideText) << "the result box's text\n  expected: " << Quote(text)
-                                            << "\n  actual:   " << Quote(box.text);
     ExpectSingleOk(box);
     EXPECT_EQ(nullptr, box.owner) << "the result box has no owner window (GW_OWNER)";
     EXPECT_FALSE(box.iconShown) << "the result box shows no icon (MB_OK)";
     EXPECT_TRUE(IsWindowEnabled(program.window)) << "the main window stays enabled while the result box shows";
+}
+
+}  // namespace
+
+void ExpectResultBox(Program& program, const Box& box, const std::string& text) {
+    ExpectResultBoxShape(program, box);
+    EXPECT_TRUE(Wide(text) == box.wideText) << "the result box's text\n  expected: " << Quote(text)
+                                            << "\n  actual:   " << Quote(box.text);
+}
+
+void ExpectIncompleteBox(Program& program, const Box& box, const std::string& dataFolder,
+                         const std::vector<std::string>& lines, std::size_t total, const std::string& advice) {
+    ExpectResultBoxShape(program, box);
+    const std::string head = kIncompleteOpening + dataFolder + "\r\n\r\nWhat stayed:\r\n";
+    ASSERT_EQ(Quote(head), Quote(box.text.substr(0, head.size()))) << "the result box: opening and folder line";
+    std::vector<std::string> listed;
+    std::size_t at = head.size();
+    for (std::size_t end; (end = box.text.find("\r\n", at)) != std::string::npos && end != at; at = end + 2)
+        listed.push_back(box.text.substr(at, end - at));
+    const std::size_t shown = std::min<std::size_t>(total, 3);
+    if (total > shown && !listed.empty()) {
+        EXPECT_EQ(Format("and %lu more", static_cast<unsigned long>(total - shown)), listed.back())
+            << "the result box: the entries not listed are counted";
+        listed.pop_back();
+    }
+    EXPECT_EQ(shown, listed.size()) << "the result box: entries listed";
+    std::string all;
+    for (const std::string& pattern : lines) all += "\n    " + Quote(pattern);
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        const std::string& line = listed[i];
+        const bool known = std::any_of(lines.begin(), lines.end(), [&](const std::string& pattern) {
+            return line == pattern || (!pattern.empty() && pattern.back() == '*' &&
+                                       line.compare(0, pattern.size() - 1, pattern, 0, pattern.size() - 1) == 0);
+        });
+        EXPECT_TRUE(known) << "the result box lists an entry that stayed, with its reason: " << Quote(line)
+                           << "\n  expected one of:" << all;
+        EXPECT_TRUE(std::find(listed.begin(), listed.begin() + i, line) == listed.begin() + i)
+            << "the result box lists it once: " << Quote(line);
+    }
+    EXPECT_EQ(Quote("\r\n" + advice), Quote(box.text.substr(std::min(at, box.text.size()))))
+        << "the result box: the advice after the list";
 }
 
 void ExpectRemovedWhole(Program& program, const Box& box) {
@@ -76,6 +126,136 @@ void ExpectExit(Program& program) {
     const auto code = program.Exit();
     ASSERT_TRUE(code) << "the program ends after a click on \"Exit\"";
     EXPECT_EQ(0u, *code) << "the exit code after \"Exit\"";
+}
+
+void MakeRemovableTree(const std::string& data) {
+    MakeFile(data + "\\settings.dat", "x");
+    MakeFile(data + "\\hidden.dat", "x", FILE_ATTRIBUTE_HIDDEN);
+    MakeFile(data + "\\system.dat", "x", FILE_ATTRIBUTE_SYSTEM);
+    MakeFile(data + "\\both.dat", "x", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    MakeFile(data + "\\noext", "x");
+    MakeFile(data + "\\cache\\a.bin", "a");
+    MakeFile(data + "\\cache\\deeper\\deepest\\z.bin", "z");
+    MakeFolder(data + "\\cache\\empty");
+    MakeFolder(data + "\\hiddendir", FILE_ATTRIBUTE_HIDDEN);
+    MakeFile(data + "\\hiddendir\\h.txt", "h", FILE_ATTRIBUTE_HIDDEN);
+    MakeFolder(data + "\\systemdir", FILE_ATTRIBUTE_SYSTEM);
+    MakeFile(data + "\\systemdir\\s.txt", "s");
+}
+
+std::string Geometry(long left, long top, long width, long height) {
+    return Format("(%ld,%ld) %ldx%ld", left, top, width, height);
+}
+
+std::string GeometryOf(HWND control) {
+    const RECT rect = ClientRectOf(control);
+    return Geometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+}
+
+void ExpectHeldAt(Program& program, SIZE size) {
+    MINMAXINFO info{};
+    DWORD_PTR result = 0;
+    ASSERT_TRUE(SendMessageTimeoutW(program.window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info),
+                                    SMTO_ABORTIFHUNG, 5000, &result))
+        << "WM_GETMINMAXINFO answered";
+    const std::string expected = Format("%ldx%ld", size.cx, size.cy);
+    EXPECT_EQ(expected, Format("%ldx%ld", info.ptMinTrackSize.x, info.ptMinTrackSize.y)) << "the minimum tracking size";
+    EXPECT_EQ(expected, Format("%ldx%ld", info.ptMaxTrackSize.x, info.ptMaxTrackSize.y)) << "the maximum tracking size";
+}
+
+void ExpectNoSizingEdges(Program& program) {
+    RECT outer{};
+    GetWindowRect(program.window, &outer);
+    const long midX = (outer.left + outer.right) / 2;
+    const long midY = (outer.top + outer.bottom) / 2;
+    const struct {
+        const char* name;
+        long x, y;
+    } points[] = {{"left edge", outer.left, midY},
+                  {"right edge", outer.right - 1, midY},
+                  {"bottom edge", midX, outer.bottom - 1},
+                  {"top-left corner", outer.left, outer.top},
+                  {"top-right corner", outer.right - 1, outer.top},
+                  {"bottom-left corner", outer.left, outer.bottom - 1},
+                  {"bottom-right corner", outer.right - 1, outer.bottom - 1}};
+    for (const auto& point : points) {
+        DWORD_PTR hit = 0;
+        SendMessageTimeoutW(program.window, WM_NCHITTEST, 0, MAKELPARAM(point.x, point.y), SMTO_ABORTIFHUNG, 5000,
+                            &hit);
+        EXPECT_FALSE(hit >= HTLEFT && hit <= HTBOTTOMRIGHT)
+            << "WM_NCHITTEST on the " << point.name << " gives a sizing code: " << hit;
+    }
+}
+
+namespace {
+
+// What the hook sent back last, and of which kind.
+HookReply g_answer{};
+std::uint32_t g_answerKind = 0;
+
+}  // namespace
+
+HookQuery::HookQuery(Program& program) {
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = ReplyProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"TrovamixE2EReply";
+    RegisterClassW(&windowClass);
+    reply_ = CreateWindowExW(0, windowClass.lpszClassName, L"e2e reply", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                             windowClass.hInstance, nullptr);
+    if (!reply_) Fail("cannot make the hook's reply window", GetLastError());
+    const std::string dll = SelfFolder() + "e2ehook.dll";
+    module_ = LoadLibraryW(Wide(dll).c_str());
+    if (!module_) Fail("cannot load " + dll, GetLastError());
+    auto proc = reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(GetProcAddress(module_, "E2ECallWndProc")));
+    if (!proc) Fail("no E2ECallWndProc in " + dll);
+    hook_ = SetWindowsHookExW(WH_CALLWNDPROC, proc, module_, program.ThreadId());
+    if (!hook_) Fail("SetWindowsHookEx(WH_CALLWNDPROC) on the program's thread", GetLastError());
+}
+
+HookQuery::~HookQuery() {
+    if (hook_) UnhookWindowsHookEx(hook_);
+    if (reply_) DestroyWindow(reply_);
+    if (module_) FreeLibrary(module_);
+}
+
+bool HookQuery::Ask(HWND target, HookReply& reply) { return Query(target, kQueryFontAndIcons, reply); }
+
+bool HookQuery::ChangeDpi(HWND window, int dpi, const RECT& suggested, HookReply& reply) {
+    // The request goes in the reply window's caption (hook.h).
+    SetWindowTextA(reply_, Format("%d %ld %ld %ld %ld", dpi, suggested.left, suggested.top, suggested.right,
+                                  suggested.bottom)
+                               .c_str());
+    return Query(window, kDpiChange, reply);
+}
+
+bool HookQuery::Query(HWND target, std::uint32_t kind, HookReply& reply) {
+    static const UINT message = RegisterWindowMessageA(E2E_QUERY_MESSAGE);
+    g_answerKind = 0;
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(target, message, reinterpret_cast<WPARAM>(reply_), kind, SMTO_ABORTIFHUNG, 5000, &result);
+    // A reply may still be on its way as a sent message.
+    WaitFor(
+        [] {
+            MSG m;
+            PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE);
+            return g_answerKind != 0;
+        },
+        1000);
+    reply = g_answer;
+    return g_answerKind == kind;
+}
+
+LRESULT CALLBACK HookQuery::ReplyProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COPYDATA) {
+        const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        if (data && data->cbData == sizeof(HookReply)) {
+            std::memcpy(&g_answer, data->lpData, sizeof g_answer);
+            g_answerKind = static_cast<std::uint32_t>(data->dwData);
+        }
+        return TRUE;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
 }
 
 }  // namespace e2e

@@ -45,7 +45,11 @@ protected:
             EXPECT_EQ(before, Contents(target)) << "the link's target stays byte for byte";
             for (const auto& name : removable) EXPECT_FALSE(Exists(data + name)) << "removed: " << data + name;
             Note(IsLink(link) ? "the link stays (Wine removes none from Windows code)" : "the link is gone");
-            ExpectResultBox(program, box, Exists(data) ? IncompleteText(data + "\\") : kSuccessText);
+            if (!Exists(data)) return ExpectResultBox(program, box, kSuccessText);
+            // Named as a link, as the cause; the reason is the system's.
+            Note("the box says: " + Quote(box.text));
+            ExpectIncompleteBox(program, box, data + "\\",
+                                {dataFolderIsLink ? "Trovamix (a link): *" : "shared (a link): *"}, 1, kByHandAdvice);
         });
         RemoveLink(link);
         EXPECT_EQ(before, Contents(target)) << "the target is still whole once the link is gone";

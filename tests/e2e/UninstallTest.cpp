@@ -1,6 +1,8 @@
 // What "Uninstall" does: removes the data folder whole, or says what is
-// left; closes the catalog's window first, and only that one; copes with a
-// hung catalog and with one that lets go of its files after its window.
+// left and why; closes the catalog's window first, and only that one; copes
+// with a hung catalog, with one that lets go of its files after its window
+// or talks to every window on its way out, and with files other programs
+// let go of a moment after the click.
 #include "E2E.h"
 
 #include <vector>
@@ -9,22 +11,6 @@ namespace e2e {
 namespace {
 
 using Uninstall = E2E;
-
-// A data folder with hidden, system and nested content, nothing read-only.
-void MakeRemovableTree(const std::string& data) {
-    MakeFile(data + "\\settings.dat", "x");
-    MakeFile(data + "\\hidden.dat", "x", FILE_ATTRIBUTE_HIDDEN);
-    MakeFile(data + "\\system.dat", "x", FILE_ATTRIBUTE_SYSTEM);
-    MakeFile(data + "\\both.dat", "x", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
-    MakeFile(data + "\\noext", "x");
-    MakeFile(data + "\\cache\\a.bin", "a");
-    MakeFile(data + "\\cache\\deeper\\deepest\\z.bin", "z");
-    MakeFolder(data + "\\cache\\empty");
-    MakeFolder(data + "\\hiddendir", FILE_ATTRIBUTE_HIDDEN);
-    MakeFile(data + "\\hiddendir\\h.txt", "h", FILE_ATTRIBUTE_HIDDEN);
-    MakeFolder(data + "\\systemdir", FILE_ATTRIBUTE_SYSTEM);
-    MakeFile(data + "\\systemdir\\s.txt", "s");
-}
 
 TEST_F(Uninstall, SpaceKey) {
     const Cd cd = MakeCd();
@@ -81,7 +67,12 @@ TEST_F(Uninstall, Incomplete) {
             EXPECT_TRUE(Exists(data + name)) << "stays: " << data + name;
         for (const char* name : {"\\plain.txt", "\\sub\\other.txt", "\\sub\\deep\\free.dat", "\\gone", "\\nested\\n.txt"})
             EXPECT_FALSE(Exists(data + name)) << "removed: " << data + name;
-        ExpectResultBox(program, box, IncompleteText(AppDataFolder() + "\\Trovamix\\"));
+        // Only the causes, not the folders they keep.
+        ExpectIncompleteBox(program, box, AppDataFolder() + "\\Trovamix\\",
+                            {"readonly.txt: read-only", "sub\\deep\\locked.dat: read-only",
+                             "v1.0\\: left in place, as its name holds a full stop",
+                             "nested\\old.bak\\: left in place, as its name holds a full stop"},
+                            4, kByHandAdvice);
     });
 }
 
@@ -174,6 +165,75 @@ TEST_F(Uninstall, CatalogLetsGoLate) {
         ExpectRemovedWhole(program, box);
     });
     EXPECT_TRUE(catalog.process().WaitEnd(10000)) << "the catalog's process ends after its close request";
+}
+
+// A picture viewer (an indexer, a virus scanner) has a data file open with
+// delete sharing and lets go 0.7 s after the click: the file's name outlives
+// its deletion for that moment and keeps its folder, which must go all the
+// same.
+TEST_F(Uninstall, PendingDeletion) {
+    const Cd cd = MakeCd();
+    const std::string data = FreshDataFolder();
+    const std::string cover = data + "\\covers\\cover.jpg";
+    MakeFile(cover, "jpeg");
+    MakeFile(data + "\\covers\\back.jpg", "jpeg");
+    MakeFile(data + "\\settings.dat", "s");
+    HeldFile viewer(cover, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    Program program(cd.exe);
+    const ULONGLONG clicked = Now();
+    Program::Click(program.uninstallButton);
+    Sleep(700);
+    viewer.Release();
+    const ULONGLONG letGo = Now() - clicked;
+    const auto box = program.WaitBox(15000);
+    ASSERT_TRUE(box) << "a message box within 15 s of the click while a viewer holds a picture";
+    const ULONGLONG elapsed = Now() - clicked;
+    Note(Format("the viewer let go %llu ms and the box appeared %llu ms after the click", letGo, elapsed));
+    EXPECT_LT(elapsed, 5000u) << "the box appears within a few seconds";
+    ExpectRemovedWhole(program, *box);
+    EXPECT_TRUE(program.Dismiss(*box));
+    ExpectExit(program);
+}
+
+// A catalog that talks to every window on its way out waits for the
+// uninstaller's windows to answer; the uninstaller, waiting for that
+// catalog's process to end, must answer them.
+TEST_F(Uninstall, CatalogBroadcastsOnExit) {
+    const Cd cd = MakeCd();
+    const std::string data = FreshDataFolder();
+    MakeFile(data + "\\db\\catalog.db", "database");
+    MakeFile(data + "\\settings.dat", "s");
+    CatalogOptions options;
+    options.caption = kCatalogCaption;
+    options.heldFile = data + "\\db\\catalog.db";
+    options.broadcast = true;
+    StandInCatalog catalog(options);
+    EXPECT_FALSE(IsWindowVisible(catalog.Window())) << "fixture: the stand-in's window is hidden";
+    UninstallOnce(cd, [&](Program& program, const Box& box, ULONGLONG elapsed) {
+        Note(Format("the box appeared %llu ms after the click", elapsed));
+        EXPECT_FALSE(catalog.process().Alive()) << "the catalog's process has ended by then";
+        if (const auto took = catalog.BroadcastTime()) Note(Format("the catalog's broadcast took %llu ms", *took));
+        else ADD_FAILURE() << "the catalog told every window that its settings changed";
+        EXPECT_LT(elapsed, 5000u) << "the box appears within a few seconds";
+        ExpectRemovedWhole(program, box);
+    });
+    EXPECT_TRUE(catalog.process().WaitEnd(10000)) << "the catalog's process ends after its close request";
+}
+
+// A read-only file stays, and the box names it with its reason; a second
+// click would change nothing, so the advice is to delete it by hand.
+TEST_F(Uninstall, ReadOnlyNamed) {
+    const Cd cd = MakeCd();
+    const std::string data = FreshDataFolder();
+    MakeFile(data + "\\notes\\2024.txt", "kept", FILE_ATTRIBUTE_READONLY);
+    MakeFile(data + "\\notes\\2023.txt", "gone");
+    MakeFile(data + "\\settings.dat", "s");
+    UninstallOnce(cd, [&](Program& program, const Box& box, ULONGLONG) {
+        EXPECT_TRUE(Exists(data + "\\notes\\2024.txt")) << "stays: the read-only file";
+        EXPECT_FALSE(Exists(data + "\\notes\\2023.txt")) << "removed: " << data << "\\notes\\2023.txt";
+        EXPECT_FALSE(Exists(data + "\\settings.dat")) << "removed: " << data << "\\settings.dat";
+        ExpectResultBox(program, box, IncompleteText(data + "\\", "notes\\2024.txt: read-only\r\n", kByHandAdvice));
+    });
 }
 
 }  // namespace

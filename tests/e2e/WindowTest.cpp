@@ -1,23 +1,11 @@
 // The main window as a user and the system see it: layout, styles, fonts
 // and icons, focus and keys, a size that cannot change.
 #include "E2E.h"
-#include "hook.h"
-
-#include <cstring>
 
 namespace e2e {
 namespace {
 
 using Window = E2E;
-
-std::string Geometry(long left, long top, long width, long height) {
-    return Format("(%ld,%ld) %ldx%ld", left, top, width, height);
-}
-
-std::string GeometryOf(HWND control) {
-    const RECT rect = ClientRectOf(control);
-    return Geometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
-}
 
 unsigned long long Style(HWND window) { return static_cast<unsigned long long>(GetWindowLongPtrW(window, GWL_STYLE)) & 0xFFFFFFFF; }
 unsigned long long ExStyle(HWND window) {
@@ -94,72 +82,6 @@ TEST_F(Window, Styles) {
     ExpectExit(program);
 }
 
-// Sent from another process, WM_GETFONT and WM_GETICON answer nothing under
-// Wine: the hook DLL (hook.cpp) asks inside the program's thread and sends
-// the answer back to a window of ours.
-class HookQuery {
-public:
-    explicit HookQuery(Program& program) {
-        WNDCLASSW windowClass{};
-        windowClass.lpfnWndProc = ReplyProc;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.lpszClassName = L"TrovamixE2EReply";
-        RegisterClassW(&windowClass);
-        reply_ = CreateWindowExW(0, windowClass.lpszClassName, L"e2e reply", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                                 windowClass.hInstance, nullptr);
-        const std::string dll = SelfFolder() + "e2ehook.dll";
-        module_ = LoadLibraryW(Wide(dll).c_str());
-        if (!module_) Fail("cannot load " + dll, GetLastError());
-        auto proc = reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(GetProcAddress(module_, "E2ECallWndProc")));
-        if (!proc) Fail("no E2ECallWndProc in " + dll);
-        hook_ = SetWindowsHookExW(WH_CALLWNDPROC, proc, module_, program.ThreadId());
-        if (!hook_) Fail("SetWindowsHookEx(WH_CALLWNDPROC) on the program's thread", GetLastError());
-    }
-    ~HookQuery() {
-        if (hook_) UnhookWindowsHookEx(hook_);
-        if (reply_) DestroyWindow(reply_);
-        if (module_) FreeLibrary(module_);
-    }
-    HookQuery(const HookQuery&) = delete;
-    HookQuery& operator=(const HookQuery&) = delete;
-
-    bool Ask(HWND target, HookReply& reply) {
-        static const UINT message = RegisterWindowMessageA(E2E_QUERY_MESSAGE);
-        received_ = false;
-        DWORD_PTR result = 0;
-        SendMessageTimeoutW(target, message, reinterpret_cast<WPARAM>(reply_), kQueryFontAndIcons, SMTO_ABORTIFHUNG,
-                            5000, &result);
-        // A reply may still be on its way as a sent message.
-        WaitFor(
-            [] {
-                MSG m;
-                PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE);
-                return received_;
-            },
-            1000);
-        reply = answer_;
-        return received_;
-    }
-
-private:
-    static LRESULT CALLBACK ReplyProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-        if (message == WM_COPYDATA) {
-            const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-            if (data && data->cbData == sizeof(HookReply)) {
-                std::memcpy(&answer_, data->lpData, sizeof answer_);
-                received_ = true;
-            }
-            return TRUE;
-        }
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
-    static inline HookReply answer_{};
-    static inline bool received_ = false;
-    HWND reply_ = nullptr;
-    HMODULE module_ = nullptr;
-    HHOOK hook_ = nullptr;
-};
-
 TEST_F(Window, FontsAndIcon) {
     Program program(MakeCd().exe);
     {
@@ -218,33 +140,8 @@ TEST_F(Window, FixedSize) {
     Program program(MakeCd().exe);
     RECT outer{};
     GetWindowRect(program.window, &outer);
-    const std::string size = Format("%ldx%ld", outer.right - outer.left, outer.bottom - outer.top);
-    MINMAXINFO info{};
-    DWORD_PTR result = 0;
-    ASSERT_TRUE(SendMessageTimeoutW(program.window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info),
-                                    SMTO_ABORTIFHUNG, 5000, &result))
-        << "WM_GETMINMAXINFO answered";
-    EXPECT_EQ(size, Format("%ldx%ld", info.ptMinTrackSize.x, info.ptMinTrackSize.y)) << "the minimum tracking size";
-    EXPECT_EQ(size, Format("%ldx%ld", info.ptMaxTrackSize.x, info.ptMaxTrackSize.y)) << "the maximum tracking size";
-    const long midX = (outer.left + outer.right) / 2;
-    const long midY = (outer.top + outer.bottom) / 2;
-    const struct {
-        const char* name;
-        long x, y;
-    } points[] = {{"left edge", outer.left, midY},
-                  {"right edge", outer.right - 1, midY},
-                  {"bottom edge", midX, outer.bottom - 1},
-                  {"top-left corner", outer.left, outer.top},
-                  {"top-right corner", outer.right - 1, outer.top},
-                  {"bottom-left corner", outer.left, outer.bottom - 1},
-                  {"bottom-right corner", outer.right - 1, outer.bottom - 1}};
-    for (const auto& point : points) {
-        DWORD_PTR hit = 0;
-        SendMessageTimeoutW(program.window, WM_NCHITTEST, 0, MAKELPARAM(point.x, point.y), SMTO_ABORTIFHUNG, 5000,
-                            &hit);
-        EXPECT_FALSE(hit >= HTLEFT && hit <= HTBOTTOMRIGHT)
-            << "WM_NCHITTEST on the " << point.name << " gives a sizing code: " << hit;
-    }
+    ExpectHeldAt(program, SIZE{outer.right - outer.left, outer.bottom - outer.top});
+    ExpectNoSizingEdges(program);
     ExpectExit(program);
 }
 

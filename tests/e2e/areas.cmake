@@ -7,3 +7,5 @@ set(E2E_AREAS Window Lifecycle Uninstall Paths Errors Exe)
 # A prefix whose Windows user has a Cyrillic name, so that the profile's
 # paths are outside the ANSI code page:
 set(E2E_CYRILLIC_AREAS CyrillicUser)
+# A prefix whose display is at 150 % (144 DPI):
+set(E2E_DPI150_AREAS Scale)

@@ -51,3 +51,4 @@ endfunction()
 
 e2e_environment("" ${E2E_WORK}/wine "" "${E2E_AREAS}")
 e2e_environment("_cyrillic" ${E2E_WORK}/wine-cyrillic "--user;${E2E_CYRILLIC_USER}" "${E2E_CYRILLIC_AREAS}")
+e2e_environment("_dpi150" ${E2E_WORK}/wine-dpi150 "--dpi;144" "${E2E_DPI150_AREAS}")

@@ -73,6 +73,9 @@ bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 constexpr std::size_t kMaxPath = 260;
 constexpr unsigned kErrorPathNotFound = 3;
 constexpr unsigned kErrorInvalidName = 123;
+constexpr unsigned kErrorDirectory = 267;  // not a folder
+// A search that breaks off midway, as over a lost network connection.
+constexpr unsigned kErrorUnexpectedNetwork = 59;
 
 // ---- File system ----------------------------------------------------------
 
@@ -81,6 +84,8 @@ struct Node {
     std::uint32_t attributes = 0;
     std::string bytes;
     bool heldOpen = false;
+    bool sharedHold = false;     // open elsewhere with delete sharing
+    bool pendingDelete = false;  // deleted, but its name stays while held
     bool denied = false;
     std::string linkTarget;  // of a link
     Node* parent = nullptr;
@@ -112,6 +117,7 @@ struct Search {
     const Node* folder = nullptr;
     std::vector<platform::SearchEntry> entries;
     std::size_t next = 0;
+    unsigned endError = 0;  // once the entries run out
 };
 
 struct OpenFile {
@@ -148,6 +154,12 @@ struct TopWindow {
     std::uint32_t endsAt = 0;
 };
 
+// Another program's handle with delete sharing; -1: let go only by LetGo.
+struct Hold {
+    Node* node;
+    std::int64_t releaseAt;
+};
+
 struct State {
     State() {
         auto drive = std::make_unique<Node>();
@@ -170,6 +182,7 @@ struct State {
     std::map<std::intptr_t, Search> searches;
     int maxOpenSearches = 0;
     std::vector<std::string> removedWhileSearched;
+    std::vector<Hold> holds;
     std::vector<const Node*> failSearchOpen;
     std::map<const Node*, std::size_t> failSearchAfter;
 
@@ -442,6 +455,8 @@ std::string FullPath(const Node* node) {
 }
 
 void Detach(Node* node) {
+    g.holds.erase(std::remove_if(g.holds.begin(), g.holds.end(), [node](const Hold& hold) { return hold.node == node; }),
+                  g.holds.end());
     auto& siblings = node->parent->children;
     const auto it = std::find_if(siblings.begin(), siblings.end(),
                                  [node](const std::unique_ptr<Node>& child) { return child.get() == node; });
@@ -454,6 +469,27 @@ Node* Existing(const std::string& path) {
     Node* node = Find(path, false).node;
     if (!node) throw std::invalid_argument("fake: no entry " + path);
     return node;
+}
+
+// A holder lets go: a name deleted meanwhile goes with it.
+void Release(Node* node) {
+    node->sharedHold = false;
+    if (node->pendingDelete) Detach(node);
+    else g.holds.erase(std::remove_if(g.holds.begin(), g.holds.end(), [node](const Hold& hold) { return hold.node == node; }),
+                       g.holds.end());
+}
+
+// Holders whose time has come let go; run whenever the clock moves.
+void Settle() {
+    for (std::size_t i = 0; i < g.holds.size();) {
+        if (g.holds[i].releaseAt >= 0 && g.holds[i].releaseAt <= std::int64_t{g.now}) Release(g.holds[i].node);
+        else ++i;
+    }
+}
+
+void Advance(std::uint32_t ms) {
+    g.now += ms;
+    Settle();
 }
 
 // ---- Searches -------------------------------------------------------------
@@ -607,6 +643,14 @@ void MakeFileLink(const std::string& path, const std::string& target) {
 
 void SetAttributes(const std::string& path, std::uint32_t attributes) { Existing(path)->attributes = attributes; }
 void SetHeldOpen(const std::string& path, bool held) { Existing(path)->heldOpen = held; }
+
+void HoldSharingDelete(const std::string& path, int releaseAfterMs) {
+    Node* node = Existing(path);
+    node->sharedHold = true;
+    g.holds.push_back(Hold{node, releaseAfterMs < 0 ? -1 : std::int64_t{g.now} + releaseAfterMs});
+}
+
+void LetGo(const std::string& path) { Release(Existing(path)); }
 void SetDenied(const std::string& path, bool denied) { Existing(path)->denied = denied; }
 void SetCurrentFolder(const std::string& path) { g.currentFolder = path; }
 
@@ -758,7 +802,10 @@ void SetWindowProcess(platform::WindowHandle handle, WindowProcessBehaviour beha
 const std::vector<CloseRequest>& CloseRequests() { return g.closeRequests; }
 int OpenProcesses() { return g.openProcesses; }
 std::uint32_t Now() { return g.now; }
-void SetNow(std::uint32_t ms) { g.now = ms; }
+void SetNow(std::uint32_t ms) {
+    g.now = ms;
+    Settle();
+}
 
 void Reset() {
     detail::ResetToolkit();
@@ -801,7 +848,8 @@ unsigned ReadOnlyFile::Open(const std::string& path) {
     if (found.fileAsFolder) return fail(kErrorInvalidName);
     if (found.error) return fail(found.error);
     if (!found.node) return fail(found.parentExists ? 2 : 3);
-    if (found.node->IsDir() || found.node->denied) return fail(5);  // ERROR_ACCESS_DENIED
+    // A name pending deletion cannot be opened again.
+    if (found.node->IsDir() || found.node->denied || found.node->pendingDelete) return fail(5);  // ERROR_ACCESS_DENIED
     handle_ = g_nextHandle++;
     g.files[handle_] = OpenFile{path, found.node, found.node->bytes, 0};
     ++g.filesOpened;
@@ -837,6 +885,7 @@ unsigned ReadOnlyFile::Close() {
 bool DirectorySearch::First(const std::string& pattern, std::uint32_t mask, SearchEntry& entry) {
     Close();
     mask_ = mask;
+    error_ = 0;
     std::string folder;
     std::string wildcard = pattern;
     const bool literal = pattern.compare(0, 4, "\\\\?\\") == 0;
@@ -850,13 +899,19 @@ bool DirectorySearch::First(const std::string& pattern, std::uint32_t mask, Sear
     }
     // The folder part is looked up as a folder: its separator names what a
     // link points to, as the system's search does.
-    const Node* node = Find(folder.empty() ? g.currentFolder : folder, true).node;
+    const Lookup found = Find(folder.empty() ? g.currentFolder : folder, true);
+    const Node* node = found.node;
     const bool refused =
         node && std::count(g.failSearchOpen.begin(), g.failSearchOpen.end(), node) != 0;
-    if (!node || !node->IsDir() || refused || wildcard.empty()) {
+    auto fail = [&](unsigned error) {
+        error_ = error;
         Record("search-fail", pattern, false);
         return false;
-    }
+    };
+    if (refused) return fail(5);
+    if (found.fileAsFolder || wildcard.empty()) return fail(kErrorInvalidName);
+    if (!node) return fail(found.error ? found.error : kErrorPathNotFound);
+    if (!node->IsDir()) return fail(kErrorDirectory);
     Search search;
     search.pattern = pattern;
     search.folder = node;
@@ -866,15 +921,15 @@ bool DirectorySearch::First(const std::string& pattern, std::uint32_t mask, Sear
         all.push_back(SearchEntry{"..", faDirectory});
     }
     for (const auto& child : node->children) all.push_back(SearchEntry{child->name, child->attributes});
-    for (const SearchEntry& found : all)
-        if (NameMatches(wildcard, found.name)) search.entries.push_back(found);
+    for (const SearchEntry& match : all)
+        if (NameMatches(wildcard, match.name)) search.entries.push_back(match);
     const auto limit = g.failSearchAfter.find(node);
-    if (limit != g.failSearchAfter.end() && search.entries.size() > limit->second)
+    if (limit != g.failSearchAfter.end() && search.entries.size() > limit->second) {
         search.entries.resize(limit->second);
-    if (search.entries.empty()) {
-        Record("search-fail", pattern, false);
-        return false;
+        search.endError = kErrorUnexpectedNetwork;
     }
+    // Nothing matched: no error, as the system's search says "not found".
+    if (search.entries.empty()) return fail(search.endError);
     handle_ = g_nextHandle++;
     g.searches[handle_] = std::move(search);
     g.maxOpenSearches = std::max(g.maxOpenSearches, static_cast<int>(g.searches.size()));
@@ -901,6 +956,7 @@ bool DirectorySearch::Next(SearchEntry& entry) {
             return true;
         }
     }
+    error_ = search.endError;
     return false;
 }
 
@@ -914,34 +970,69 @@ void DirectorySearch::Close() {
     handle_ = -1;
 }
 
-bool DeleteFileAt(const std::string& path) {
-    Node* node = Find(path, false).node;
-    const bool ok = node && node->parent && !node->IsDir() && !(node->attributes & faReadOnly) &&
-                    !node->heldOpen && !node->denied && !FileIsOpen(node);
-    Record("delete", path, ok);
-    if (ok) Detach(node);
-    return ok;
+// Why nothing was found at a path, as the system numbers it.
+unsigned NotFound(const Lookup& found) {
+    if (found.fileAsFolder) return kErrorInvalidName;
+    if (found.error) return found.error;
+    return found.parentExists ? 2 : kErrorPathNotFound;
 }
 
-bool RemoveEmptyFolder(const std::string& path) {
-    Node* node = Find(path, false).node;
+unsigned DeleteFileAt(const std::string& path) {
+    const Lookup found = Find(path, false);
+    Node* node = found.node;
+    unsigned error = 0;
+    if (!node) error = NotFound(found);
+    else if (!node->parent || node->IsDir() || (node->attributes & faReadOnly) || node->denied || node->pendingDelete)
+        error = 5;  // ERROR_ACCESS_DENIED
+    else if (node->heldOpen || FileIsOpen(node))
+        error = 32;  // ERROR_SHARING_VIOLATION
+    Record("delete", path, error == 0);
+    if (error) return error;
+    if (node->sharedHold) node->pendingDelete = true;
+    else Detach(node);
+    return 0;
+}
+
+unsigned RemoveEmptyFolder(const std::string& path) {
+    const Lookup found = Find(path, false);
+    Node* node = found.node;
+    unsigned error = 0;
+    if (!node) error = NotFound(found);
+    else if (!node->IsDir()) error = kErrorDirectory;
+    else if (!node->parent || node->denied) error = 5;
     // A link goes by itself, whatever its target holds.
-    bool ok = node && node->parent && node->IsDir() && !node->denied && (node->IsLink() || node->children.empty());
-    if (ok && FolderSearched(node)) {
+    else if (!node->IsLink() && !node->children.empty()) error = 145;  // ERROR_DIR_NOT_EMPTY
+    else if (FolderSearched(node)) {
         g.removedWhileSearched.push_back(path);
-        ok = false;
+        error = 32;
     }
-    Record("rmdir", path, ok);
-    if (ok) Detach(node);
-    return ok;
+    Record("rmdir", path, error == 0);
+    if (!error) Detach(node);
+    return error;
 }
 
-bool RemoveLink(const std::string& path) {
-    Node* node = Find(path, false).node;
-    const bool ok = node && node->parent && node->IsLink() && !node->denied;
-    Record("rmlink", path, ok);
-    if (ok) Detach(node);
-    return ok;
+unsigned RemoveLink(const std::string& path) {
+    const Lookup found = Find(path, false);
+    Node* node = found.node;
+    unsigned error = 0;
+    if (!node) error = NotFound(found);
+    else if (!node->parent || !node->IsLink()) error = kErrorNotAReparsePoint;
+    else if (node->denied) error = 5;
+    Record("rmlink", path, error == 0);
+    if (!error) Detach(node);
+    return error;
+}
+
+std::string ErrorText(unsigned error) {
+    // Wine's texts, for the numbers the tests meet.
+    static const std::map<unsigned, std::string> kTexts = {
+        {2, "File not found."},          {3, "Path not found."},
+        {5, "Access denied."},           {32, "Sharing violation."},
+        {33, "Lock violation."},         {59, "An unexpected network error occurred."},
+        {123, "Invalid name."},          {145, "Directory is not empty."},
+        {267, "Directory name invalid."}};
+    const auto text = kTexts.find(error);
+    return text == kTexts.end() ? std::string() : text->second;
 }
 
 bool FolderExists(const std::string& path) {
@@ -1091,11 +1182,11 @@ bool SendCloseRequest(WindowHandle handle, unsigned timeoutMs) {
         return false;
     }
     if (!window->process.answers || window->process.answerMs > timeoutMs) {
-        g.now += timeoutMs;
+        Advance(timeoutMs);
         Record("close-request", caption, false);
         return false;
     }
-    g.now += window->process.answerMs;
+    Advance(window->process.answerMs);
     window->answered = true;
     window->endsAt = g.now + static_cast<std::uint32_t>(std::max(window->process.endsAfterMs, 0));
     Record("close-request", caption);
@@ -1132,11 +1223,11 @@ bool WindowProcess::WaitForEnd(unsigned timeoutMs) {
                        std::int64_t{window->endsAt} - g.now <= std::int64_t{timeoutMs});
     Record("process-wait", std::to_string(timeoutMs), ends);
     if (!ends) {
-        g.now += timeoutMs;
+        Advance(timeoutMs);
         return false;
     }
     if (!window->processEnded) {
-        g.now = std::max(g.now, window->endsAt);
+        Advance(window->endsAt > g.now ? window->endsAt - g.now : 0);
         window->processEnded = true;
         Record("process-end", window->caption);
         if (window->process.onEnd) window->process.onEnd();
@@ -1145,5 +1236,10 @@ bool WindowProcess::WaitForEnd(unsigned timeoutMs) {
 }
 
 std::uint32_t TickCount() { return g.now; }
+
+void Pause(unsigned ms) {
+    Record("pause", std::to_string(ms));
+    Advance(ms);
+}
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 // cleared through namespace fake. Not thread-safe: the program has one thread.
 #pragma once
 
+#include "common/Layout.h"
 #include "platform/Platform.h"
 #include "platform/Toolkit.h"
 
@@ -38,10 +39,16 @@ struct Control {
     Control* parent = nullptr;
     std::vector<Control*> children;  // in creation order
     std::string text;
-    int left = 0, top = 0, width = 0, height = 0;  // outer size
-    int clientWidth = 0, clientHeight = 0;         // forms only
+    // As the system has them, in pixels at dpi: a form's place on the screen
+    // (set only by a DPI change), a control's in the client area; outer sizes.
+    int left = 0, top = 0, width = 0, height = 0;
+    int clientWidth = 0, clientHeight = 0;  // forms only
+    int fixedWidth = 0, fixedHeight = 0;    // forms only: the size held
+    int dpi = layout::kDesignDpi;           // a control's is its window's
+    layout::Box box;                        // as the program gave it, at 96 DPI
     bool hasFont = false;
-    Font font;
+    Font font;      // as created: its height in pixels at dpi
+    Font fontAt96;  // as the program gave it
     unsigned editOptions = 0;
     unsigned flags = 0;
     ClickEvent click;
@@ -64,9 +71,10 @@ void Reset();
 // ops: search-open, search-fail, search-close, delete, rmdir, folder-exists,
 // rmlink, open-file, close-file, exe-path, reg-open, reg-query, reg-close,
 // shell-location, shell-path, shell-free, find-window, close-request, is-link,
-// process-open, process-wait (arg: the time allowed), process-end,
+// process-open, process-wait (arg: the time allowed), process-end, pause (arg:
+// its milliseconds),
 // new-form, new-button, new-edit, post-close, message, run, click,
-// cursor (arg: wait or normal).
+// cursor (arg: wait or normal), dpi-change (arg: the new DPI).
 struct Event {
     std::string op;
     std::string arg;
@@ -102,8 +110,15 @@ void MakeFile(const std::string& path, const std::string& bytes = std::string(),
 void MakeFolderLink(const std::string& path, const std::string& target);
 void MakeFileLink(const std::string& path, const std::string& target);
 void SetAttributes(const std::string& path, std::uint32_t attributes);
-// Another program has the file open: deleting it fails.
+// Another program has the file open: deleting it fails (32).
 void SetHeldOpen(const std::string& path, bool held = true);
+// Another program has the file open with delete sharing: deleting it
+// succeeds, but its name stays (listed, keeping its folder from removal with
+// 145, refusing to be opened or deleted again with 5) until that program
+// lets go: releaseAfterMs later on the fake clock, or at LetGo; when
+// negative, only at LetGo.
+void HoldSharingDelete(const std::string& path, int releaseAfterMs = -1);
+void LetGo(const std::string& path);
 // The user may not touch it: opening and deleting fail with access denied.
 void SetDenied(const std::string& path, bool denied = true);
 void SetCurrentFolder(const std::string& path);
@@ -115,10 +130,10 @@ bool IsFile(const std::string& path);
 // "C:\a\b", folders with a trailing '\'; sorted. Links are not followed.
 std::vector<std::string> Tree(const std::string& folder);
 
-// A search of this folder fails to open.
+// A search of this folder fails to open (5).
 void FailSearchOpen(const std::string& folder);
 // A search of this folder gives this many entries ("." and ".." count),
-// then Next fails.
+// then Next fails (59).
 void FailSearchAfter(const std::string& folder, std::size_t entries);
 int OpenSearches();
 int MaxOpenSearches();
@@ -204,7 +219,8 @@ struct CloseRequest {
 };
 const std::vector<CloseRequest>& CloseRequests();
 int OpenProcesses();
-// The fake clock that TickCount reads; only close requests and waits move it.
+// The fake clock that TickCount reads; only close requests, waits and pauses
+// move it, and holders let go as it passes their time.
 std::uint32_t Now();
 void SetNow(std::uint32_t ms);
 
@@ -218,6 +234,11 @@ bool Click(toolkit::Control* control);
 void SetRunHook(std::function<void(toolkit::Control*)> hook);
 // Destroys a window as the toolkit does at shutdown: disposals run.
 void DestroyWindow(toolkit::Control* window);
+// The DPI of the screen that new windows appear on; 96 after Reset.
+void SetDpi(int dpi);
+// What the system tells a window that has moved to a screen of another DPI
+// (WM_DPICHANGED): that DPI, and the outer rectangle it suggests.
+void ChangeDpi(toolkit::Control* window, int dpi, int left, int top, int width, int height);
 struct Message {
     std::string caption;
     std::string text;

@@ -23,6 +23,7 @@ struct ToolkitState {
     std::vector<fake::Message> messages;
     std::function<void(toolkit::Control*)> runHook;
     int busy = 0;  // live WaitCursor objects
+    int dpi = layout::kDesignDpi;
 };
 
 ToolkitState t;
@@ -39,6 +40,7 @@ toolkit::Control* NewControl(toolkit::ControlKind kind, toolkit::Control* parent
     control->kind = kind;
     control->parent = parent;
     control->text = text;
+    control->dpi = kind == toolkit::ControlKind::Form || !parent ? t.dpi : parent->dpi;
     if (parent) parent->children.push_back(control);
     t.controls.push_back(control);
     return control;
@@ -53,6 +55,21 @@ void Destroy(toolkit::Control* control) {
     for (auto& dispose : disposals) dispose();
     for (auto it = control->children.rbegin(); it != control->children.rend(); ++it) Destroy(*it);
     if (t.mainWindow == control) t.mainWindow = nullptr;
+}
+
+void Place(toolkit::Control* control) {
+    const layout::Box box = layout::Scale(control->box, control->dpi);
+    control->left = box.left;
+    control->top = box.top;
+    control->width = box.width;
+    control->height = box.height;
+}
+
+// A new size given as at 96 DPI: the default a control is created with.
+void SetDefaultSize(toolkit::Control* control, int width, int height) {
+    control->box.width = width;
+    control->box.height = height;
+    Place(control);
 }
 
 }  // namespace
@@ -90,6 +107,24 @@ void SetRunHook(std::function<void(toolkit::Control*)> hook) { t.runHook = std::
 
 void DestroyWindow(toolkit::Control* window) { Destroy(window); }
 
+void SetDpi(int dpi) { t.dpi = dpi; }
+
+void ChangeDpi(toolkit::Control* window, int dpi, int left, int top, int width, int height) {
+    detail::Record("dpi-change", std::to_string(dpi));
+    window->dpi = dpi;
+    window->clientWidth += width - window->width;
+    window->clientHeight += height - window->height;
+    window->left = left;
+    window->top = top;
+    window->width = window->fixedWidth = width;
+    window->height = window->fixedHeight = height;
+    for (toolkit::Control* child : window->children) {
+        child->dpi = dpi;
+        Place(child);
+        if (child->hasFont) toolkit::SetFont(child, child->fontAt96);
+    }
+}
+
 const std::vector<Message>& Messages() { return t.messages; }
 
 bool WaitCursorShown() { return t.busy > 0; }
@@ -111,8 +146,7 @@ Control* NewForm(Control* parent, const std::string& caption) {
 Control* NewButton(Control* parent, const std::string& text) {
     fake::detail::Record("new-button", text);
     Control* button = NewControl(ControlKind::Button, parent, text);
-    button->width = kButtonWidth;
-    button->height = kButtonHeight;
+    SetDefaultSize(button, kButtonWidth, kButtonHeight);
     return button;
 }
 
@@ -120,8 +154,7 @@ Control* NewEditBox(Control* parent, unsigned options) {
     fake::detail::Record("new-edit", std::to_string(options));
     Control* edit = NewControl(ControlKind::Edit, parent, std::string());
     edit->editOptions = options;
-    edit->width = kEditWidth;
-    edit->height = kEditHeight;
+    SetDefaultSize(edit, kEditWidth, kEditHeight);
     return edit;
 }
 
@@ -129,6 +162,8 @@ void SetMainWindow(Control* window) { t.mainWindow = window; }
 Control* MainWindow() { return t.mainWindow; }
 
 void SetClientSize(Control* window, int width, int height) {
+    width = layout::Scale(width, window->dpi);
+    height = layout::Scale(height, window->dpi);
     if (width > 0) {
         window->width += width - window->clientWidth;
         window->clientWidth = width;
@@ -140,18 +175,22 @@ void SetClientSize(Control* window, int width, int height) {
 }
 
 void SetPosition(Control* control, int left, int top) {
-    control->left = left;
-    control->top = top;
+    control->box.left = left;
+    control->box.top = top;
+    Place(control);
 }
 
 void SetSize(Control* control, int width, int height) {
-    if (width > 0) control->width = width;
-    if (height > 0) control->height = height;
+    if (width > 0) control->box.width = width;
+    if (height > 0) control->box.height = height;
+    Place(control);
 }
 
 void SetFont(Control* control, const Font& font) {
     control->hasFont = true;
+    control->fontAt96 = font;
     control->font = font;
+    control->font.height = layout::Scale(font.height, control->dpi);
 }
 
 void SetText(Control* control, const std::string& text) { control->text = text; }
@@ -160,7 +199,11 @@ std::string Caption(Control* control) { return control ? control->text : std::st
 void AddDialogFrame(Control* window) { window->flags |= cfDialogFrame; }
 void RemoveMinMaxBoxes(Control* window) { window->flags |= cfNoMinMaxBoxes; }
 void CenterOnScreen(Control* window) { window->flags |= cfCentered; }
-void FixSize(Control* window) { window->flags |= cfFixedSize; }
+void FixSize(Control* window) {
+    window->flags |= cfFixedSize;
+    window->fixedWidth = window->width;
+    window->fixedHeight = window->height;
+}
 void ClearBigIcon(Control* window) { window->flags |= cfNoBigIcon; }
 void RemoveBorder(Control* edit) { edit->flags |= cfNoBorder; }
 void CenterText(Control* edit) { edit->flags |= cfCenteredText; }

@@ -1,4 +1,4 @@
-foreach(check pe-type gui-subsystem system-dlls-only resources)
+foreach(check pe-type gui-subsystem system-dlls-only resources dpi-aware)
   add_test(NAME shipped_exe.${check}
            COMMAND ${CMAKE_SOURCE_DIR}/tests/static/check-exe.sh ${WIN32_BUILD_DIR}/Uninstall.exe ${check})
   set_tests_properties(shipped_exe.${check} PROPERTIES TIMEOUT 60)

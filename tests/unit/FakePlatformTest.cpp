@@ -13,12 +13,12 @@ TEST_F(FakeMachine, PathsFollowWindowsRules) {
     EXPECT_TRUE(platform::FolderExists("C:\\DATA\\sub\\"));
     EXPECT_TRUE(platform::FolderExists("C:\\"));
     EXPECT_FALSE(platform::FolderExists("C:\\Data\\Sub\\File.TXT"));
-    EXPECT_FALSE(platform::DeleteFileAt("C:\\Data\\Sub\\File.TXT\\"));
-    EXPECT_FALSE(platform::RemoveEmptyFolder("C:\\Data\\Sub\\\\"));  // not empty
-    EXPECT_TRUE(platform::DeleteFileAt("C:\\Data\\\\Sub\\file.txt"));
-    EXPECT_FALSE(platform::DeleteFileAt("C:\\Data\\Sub"));  // a folder
-    EXPECT_TRUE(platform::RemoveEmptyFolder("C:\\Data\\\\Sub\\"));
-    EXPECT_FALSE(platform::RemoveEmptyFolder("C:\\"));
+    EXPECT_EQ(platform::DeleteFileAt("C:\\Data\\Sub\\File.TXT\\"), 123u);
+    EXPECT_EQ(platform::RemoveEmptyFolder("C:\\Data\\Sub\\\\"), 145u);
+    EXPECT_EQ(platform::DeleteFileAt("C:\\Data\\\\Sub\\file.txt"), 0u);
+    EXPECT_EQ(platform::DeleteFileAt("C:\\Data\\Sub"), 5u);  // a folder
+    EXPECT_EQ(platform::RemoveEmptyFolder("C:\\Data\\\\Sub\\"), 0u);
+    EXPECT_EQ(platform::RemoveEmptyFolder("C:\\"), 5u);
     EXPECT_THAT(fake::Log("rmdir"), ElementsAre("C:\\Data\\Sub\\\\", "C:\\Data\\\\Sub\\", "C:\\"));
 }
 
@@ -46,7 +46,7 @@ TEST_F(FakeMachine, SearchListsDotEntriesAndFollowsLinks) {
         names.push_back(entry.name);
     EXPECT_THAT(names, ElementsAre());
 
-    EXPECT_TRUE(platform::RemoveEmptyFolder("C:\\Data\\Link"));
+    EXPECT_EQ(platform::RemoveEmptyFolder("C:\\Data\\Link"), 0u);
     EXPECT_TRUE(fake::IsFile("C:\\Target\\t.txt"));
 }
 
@@ -59,14 +59,14 @@ TEST_F(FakeMachine, FilesOpenWithSystemErrorNumbers) {
     EXPECT_EQ(missingFolder.Open("C:\\E\\f.ini"), 3u);
     EXPECT_EQ(folder.Open("C:\\D"), 5u);
     EXPECT_EQ(denied.Open("C:\\D\\denied.ini"), 5u);
-    EXPECT_FALSE(platform::DeleteFileAt("C:\\D\\denied.ini"));
+    EXPECT_EQ(platform::DeleteFileAt("C:\\D\\denied.ini"), 5u);
     fake::SetReadChunk(4);
     ASSERT_EQ(good.Open("C:\\d\\F.INI"), 0u);
     char buffer[16];
     std::size_t got = 0;
     EXPECT_EQ(good.Read(buffer, sizeof buffer, got), 0u);
     EXPECT_EQ(std::string(buffer, got), "abcd");
-    EXPECT_FALSE(platform::DeleteFileAt("C:\\D\\f.ini")) << "open for reading only, not for deletion";
+    EXPECT_EQ(platform::DeleteFileAt("C:\\D\\f.ini"), 32u) << "open for reading only, not for deletion";
     EXPECT_EQ(good.Read(buffer, sizeof buffer, got), 0u);
     EXPECT_EQ(std::string(buffer, got), "ef");
     EXPECT_EQ(good.Read(buffer, sizeof buffer, got), 0u);
@@ -92,7 +92,7 @@ TEST_F(FakeMachine, ATrailingSeparatorOnALinkNamesItsTarget) {
     EXPECT_TRUE(platform::IsLink("\\\\?\\C:\\Data\\Link"));
     EXPECT_FALSE(platform::IsLink("C:\\Data\\Link\\"));
     EXPECT_FALSE(platform::IsLink("\\\\?\\C:\\Data\\Link\\"));
-    EXPECT_FALSE(platform::RemoveEmptyFolder("C:\\Data\\Link\\")) << "the target is not empty";
+    EXPECT_EQ(platform::RemoveEmptyFolder("C:\\Data\\Link\\"), 145u) << "the target is not empty";
     EXPECT_TRUE(fake::IsFile("C:\\Target\\t.txt"));
 }
 

@@ -2,6 +2,7 @@
 #include "FakeTest.h"
 
 #include "common/Exceptions.h"
+#include "common/Layout.h"
 
 namespace {
 
@@ -73,6 +74,20 @@ TEST_F(MainWindow, ExitPostsTheCloseRequestAndDoesNothingElse) {
     EXPECT_THAT(fake::Log(), ElementsAre("click Exit", "post-close Uninstaller"));
 }
 
+// Each form's Exit closes the window it belongs to, whatever the program-wide
+// reference holds at that moment, null included.
+TEST_F(MainWindow, ExitClosesItsOwnWindowWhateverForm1Holds) {
+    MainForm* own = Form1;
+    MainForm* other = nullptr;
+    BuildMainWindow(other, nullptr);
+    Form1 = other;
+    ASSERT_TRUE(fake::Click(own->ExitButton));
+    Form1 = nullptr;
+    ASSERT_TRUE(fake::Click(own->ExitButton));
+    EXPECT_EQ(own->Window->closeRequests, 2);
+    EXPECT_EQ(other->Window->closeRequests, 0);
+}
+
 TEST_F(MainWindow, UninstallRunsTheAction) {
     fake::SetShellPath("C:\\Roaming");
     fake::MakeFile("C:\\Program\\data\\catalog.ini", "title=T\r\n");
@@ -94,6 +109,91 @@ TEST_F(MainWindow, RunShowsThenDestroysTheWindowAndClearsTheReference) {
     EXPECT_TRUE(shownWhileRunning);
     EXPECT_TRUE(window->flags & toolkit::cfDestroyed);
     EXPECT_EQ(toolkit::MainWindow(), nullptr);
+}
+
+// ---- Display scale ----------------------------------------------------------
+
+struct DpiRow {
+    std::string label;
+    int dpi;
+    int fromDpi;  // where the window starts when it is moved to dpi
+    int clientWidth, clientHeight;
+    layout::Box uninstall, exit, info;
+    int fontHeight;
+};
+
+class MainWindowAtDpi : public FakeTest, public ::testing::WithParamInterface<DpiRow> {
+protected:
+    void ExpectLaidOutAt(const DpiRow& row) {
+        struct Expected {
+            Control* control;
+            layout::Box box;
+            int weight;
+        };
+        const Expected expected[] = {{Form1->UninstallButton, row.uninstall, 0},
+                                     {Form1->ExitButton, row.exit, 0},
+                                     {Form1->InfoBox, row.info, 700}};
+        for (const Expected& e : expected) {
+            EXPECT_EQ(e.control->left, e.box.left) << e.control->text;
+            EXPECT_EQ(e.control->top, e.box.top) << e.control->text;
+            EXPECT_EQ(e.control->width, e.box.width) << e.control->text;
+            EXPECT_EQ(e.control->height, e.box.height) << e.control->text;
+            EXPECT_EQ(e.control->font.face, "MS Sans Serif") << e.control->text;
+            EXPECT_EQ(e.control->font.height, row.fontHeight) << e.control->text;
+            EXPECT_EQ(e.control->font.weight, e.weight) << e.control->text;
+        }
+    }
+};
+
+TEST_P(MainWindowAtDpi, StartsWithEverySizeScaledFrom96) {
+    const DpiRow& row = GetParam();
+    fake::SetDpi(row.dpi);
+    BuildMainWindow(Form1, nullptr);
+    Control* window = Form1->Window;
+    EXPECT_EQ(window->clientWidth, row.clientWidth);
+    EXPECT_EQ(window->clientHeight, row.clientHeight);
+    EXPECT_TRUE(window->flags & toolkit::cfFixedSize);
+    EXPECT_EQ(window->fixedWidth, window->width);
+    EXPECT_EQ(window->fixedHeight, window->height);
+    ExpectLaidOutAt(row);
+}
+
+TEST_P(MainWindowAtDpi, MovedToThisDpiTakesTheSuggestedPlaceAndLaysOutAgain) {
+    const DpiRow& row = GetParam();
+    fake::SetDpi(row.fromDpi);
+    BuildMainWindow(Form1, nullptr);
+    Control* window = Form1->Window;
+    fake::ChangeDpi(window, row.dpi, 130, 70, 400, 250);
+    EXPECT_EQ(window->left, 130);
+    EXPECT_EQ(window->top, 70);
+    EXPECT_EQ(window->width, 400);
+    EXPECT_EQ(window->height, 250);
+    EXPECT_TRUE(window->flags & toolkit::cfFixedSize);
+    EXPECT_EQ(window->fixedWidth, 400) << "held at the new size";
+    EXPECT_EQ(window->fixedHeight, 250);
+    ExpectLaidOutAt(row);
+}
+
+// Halves round up: 7.5, 27.5, 112.5 at 120 DPI; 364.5, 178.5 and 70.5 at 144.
+INSTANTIATE_TEST_SUITE_P(Scales, MainWindowAtDpi,
+                         ::testing::Values(DpiRow{"100 percent", 96, 144, 243, 119, {4, 60, 233, 22}, {4, 90, 233, 22},
+                                                  {4, 6, 233, 47}, 8},
+                                           DpiRow{"125 percent", 120, 96, 304, 149, {5, 75, 291, 28}, {5, 113, 291, 28},
+                                                  {5, 8, 291, 59}, 10},
+                                           DpiRow{"150 percent", 144, 96, 365, 179, {6, 90, 350, 33}, {6, 135, 350, 33},
+                                                  {6, 9, 350, 71}, 12},
+                                           DpiRow{"200 percent", 192, 144, 486, 238, {8, 120, 466, 44},
+                                                  {8, 180, 466, 44}, {8, 12, 466, 94}, 16}),
+                         LabelName());
+
+TEST(LayoutScale, RoundsAsMulDivDoes) {
+    EXPECT_EQ(layout::Scale(8, 96), 8);
+    EXPECT_EQ(layout::Scale(1, 48), 1) << "a half rounds away from zero";
+    EXPECT_EQ(layout::Scale(-1, 48), -1);
+    EXPECT_EQ(layout::Scale(-3, 144), -5);
+    EXPECT_EQ(layout::Scale(-8, 120), -10);
+    EXPECT_EQ(layout::Scale(233, 120), 291);
+    EXPECT_EQ(layout::Scale(0, 192), 0);
 }
 
 }  // namespace

@@ -23,9 +23,9 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
 
 class RemoveFolderTree : public FakeTest {
 protected:
-    static void Remove(const std::string& path) {
+    static RemovalReport Remove(const std::string& path) {
         MainForm form;
-        form.RemoveFolderTree(path);
+        return form.RemoveFolderTree(path);
     }
     void TearDown() override {
         EXPECT_EQ(fake::OpenSearches(), 0) << "a search was left open";
@@ -106,11 +106,26 @@ TEST_F(RemoveFolderTree, RemovesEverythingInnermostFirstGivenFolderLast) {
     }
     EXPECT_EQ(fake::Events().back().op, "rmdir");
     EXPECT_EQ(fake::Events().back().arg, kBase);
+    EXPECT_THAT(fake::Log("pause"), IsEmpty()) << "nothing pending, nothing waited for";
+}
+
+// What a report tells, one line per entry: path, kind and reason.
+std::vector<std::string> Told(const RemovalReport& report) {
+    static const char* const kReasons[] = {"read-only", "in use", "access denied", "full stop", "error"};
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < report.listed; ++i) {
+        const StayedEntry& entry = report.entries[i];
+        lines.push_back(entry.path + (entry.link ? " link" : entry.folder ? " folder" : " file") + ": " +
+                        kReasons[static_cast<int>(entry.reason)] +
+                        (entry.reason == StayReason::SystemError ? " " + std::to_string(entry.error) : ""));
+    }
+    return lines;
 }
 
 struct KeptFileCase {
     const char* label;
     std::function<void(const std::string& path)> keep;
+    std::string told;
 };
 
 class UndeletableFile : public RemoveFolderTree, public ::testing::WithParamInterface<KeptFileCase> {};
@@ -123,18 +138,23 @@ TEST_P(UndeletableFile, KeepsItsFolderAndAncestors) {
     fake::MakeFile(kBase + "\\data\\inner\\free.db");
     fake::MakeFile(kBase + "\\data\\z.txt");
     fake::MakeFile(kBase + "\\other\\o.txt");
-    Remove(kBase);
+    const RemovalReport report = Remove(kBase);
     const std::string base = kBase.substr(4);  // as the fake lists it
     EXPECT_THAT(fake::Tree(kBase), ElementsAre(base + "\\data\\", base + "\\data\\inner\\", base + "\\data\\inner\\locked.db"));
     // Every folder is still offered to the removal.
     EXPECT_THAT(fake::Log("rmdir"), ElementsAre(kBase + "\\data\\inner", kBase + "\\data", kBase + "\\other", kBase));
+    // Only the file is the cause, not the folders it keeps; nothing is waited for.
+    EXPECT_THAT(Told(report), ElementsAre("data\\inner\\locked.db file: " + GetParam().told));
+    EXPECT_EQ(report.causes, 1u);
+    EXPECT_THAT(fake::Log("pause"), IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UndeletableFile,
-    ::testing::Values(KeptFileCase{"read only", [](const std::string& p) { fake::SetAttributes(p, platform::faReadOnly); }},
-                      KeptFileCase{"held open", [](const std::string& p) { fake::SetHeldOpen(p); }},
-                      KeptFileCase{"access denied", [](const std::string& p) { fake::SetDenied(p); }}),
+    ::testing::Values(
+        KeptFileCase{"read only", [](const std::string& p) { fake::SetAttributes(p, platform::faReadOnly); }, "read-only"},
+        KeptFileCase{"held open", [](const std::string& p) { fake::SetHeldOpen(p); }, "in use"},
+        KeptFileCase{"access denied", [](const std::string& p) { fake::SetDenied(p); }, "access denied"}),
     LabelName());
 
 struct DottedCase {
@@ -152,13 +172,14 @@ TEST_P(FolderWithAFullStop, IsNeitherEnteredNorRemoved) {
     fake::MakeFile(kBase + "\\sub\\gone.txt");
     fake::MakeFile(kBase + "\\sub\\plain\\gone.txt");
     fake::MakeFile(kBase + "\\last.txt");
-    Remove(kBase);
+    const RemovalReport report = Remove(kBase);
     const std::string listed = dotted.substr(4);
     EXPECT_THAT(fake::Tree(kBase), ElementsAre(kBase.substr(4) + "\\sub\\", listed + "\\", listed + "\\kept.txt",
                                                listed + "\\nested\\"));
     for (const fake::Event& event : fake::Events())
         EXPECT_FALSE(StartsWith(event.arg, dotted)) << event.op << " " << event.arg;
     EXPECT_THAT(fake::Log("rmdir"), ElementsAre(kBase + "\\sub\\plain", kBase + "\\sub", kBase));
+    EXPECT_THAT(Told(report), ElementsAre("sub\\" + GetParam().name + " folder: full stop"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FolderWithAFullStop,
@@ -192,19 +213,23 @@ TEST_F(RemoveFolderTree, SearchFailureMidwayEndsOnlyThatFoldersWalk) {
     fake::MakeFile(kBase + "\\sub\\3.txt");
     fake::MakeFile(kBase + "\\z.txt");
     fake::FailSearchAfter(kBase + "\\sub", 3);  // ".", "..", 1.txt
-    Remove(kBase);
+    const RemovalReport report = Remove(kBase);
     const std::string base = kBase.substr(4);
     EXPECT_THAT(fake::Tree(kBase), ElementsAre(base + "\\sub\\", base + "\\sub\\2.txt", base + "\\sub\\3.txt"));
     EXPECT_THAT(fake::Log("rmdir"), ElementsAre(kBase + "\\sub", kBase));
     EXPECT_THAT(fake::Log("delete"), Contains(kBase + "\\z.txt"));
+    // Unseen entries are no pending deletion: told at once, by the search's error.
+    EXPECT_THAT(Told(report), ElementsAre("sub folder: error 59"));
+    EXPECT_THAT(fake::Log("pause"), IsEmpty());
 }
 
 TEST_F(RemoveFolderTree, FolderThatCannotBeSearchedIsStillOfferedToTheRemoval) {
     fake::MakeFile(kBase + "\\locked\\x.txt");
     fake::MakeFolder(kBase + "\\empty");
     fake::FailSearchOpen(kBase + "\\locked");
-    Remove(kBase);
+    const RemovalReport report = Remove(kBase);
     EXPECT_THAT(fake::Log("rmdir"), ElementsAre(kBase + "\\locked", kBase + "\\empty", kBase));
+    EXPECT_THAT(Told(report), ElementsAre("locked folder: access denied"));
     EXPECT_THAT(fake::Tree(kBase),
                 ElementsAre(kBase.substr(4) + "\\locked\\", kBase.substr(4) + "\\locked\\x.txt"));
 }
@@ -234,6 +259,89 @@ TEST_F(RemoveFolderTree, LinksInsideAreRemovedNotFollowed) {
     EXPECT_THAT(fake::Succeeded("rmlink"), Contains(kBase + "\\junction"));
 }
 
+TEST_F(RemoveFolderTree, ALinkThatStaysIsToldAsALink) {
+    fake::MakeFile(kOutside + "\\precious.txt");
+    fake::MakeFolderLink(kBase + "\\shared", kOutside);
+    fake::SetDenied(kBase + "\\shared");
+    // Marked as a link, but no handle shows it to be one (a Unix link under Wine).
+    fake::MakeFolder(kBase + "\\odd", platform::faDirectory | platform::faReparsePoint);
+    const RemovalReport report = Remove(kBase);
+    EXPECT_THAT(Told(report), ElementsAre("shared link: access denied", "odd link: error 4390"));
+    EXPECT_TRUE(fake::IsFile(kOutside + "\\precious.txt"));
+}
+
+// ---- Names another program keeps a moment longer (pending deletion) ------------
+
+std::uint32_t Paused() {
+    std::uint32_t total = 0;
+    for (const std::string& ms : fake::Log("pause")) total += static_cast<std::uint32_t>(std::stoul(ms));
+    return total;
+}
+
+long Tries(const std::string& folder) {
+    const auto removals = fake::Log("rmdir");
+    return std::count(removals.begin(), removals.end(), folder);
+}
+
+TEST_F(RemoveFolderTree, PendingNamesThatGoWithinTheWaitLetTheirFolderGo) {
+    fake::MakeFile(kBase + "\\covers\\a.jpg");
+    fake::MakeFile(kBase + "\\covers\\b.jpg");
+    fake::MakeFile(kBase + "\\notes.txt");
+    fake::HoldSharingDelete(kBase + "\\covers\\a.jpg", 700);
+    const std::uint32_t start = fake::Now();
+    const RemovalReport report = Remove(kBase);
+    EXPECT_FALSE(fake::Exists(kBase));
+    EXPECT_EQ(report.causes, 0u);
+    // Growing pauses, each followed by another try, until the holder let go.
+    EXPECT_THAT(fake::Log("pause"), ElementsAre("10", "20", "40", "80", "160", "250", "250"));
+    EXPECT_EQ(Tries(kBase + "\\covers"), 8);
+    EXPECT_EQ(Tries(kBase), 1);
+    EXPECT_EQ(fake::Now() - start, 810u);
+}
+
+TEST_F(RemoveFolderTree, PendingNamesThatOutlastTheWaitAreToldAsInUse) {
+    fake::MakeFile(kBase + "\\covers\\a.jpg");
+    fake::MakeFile(kBase + "\\covers\\b.jpg");
+    fake::HoldSharingDelete(kBase + "\\covers\\a.jpg");
+    const std::uint32_t start = fake::Now();
+    const RemovalReport report = Remove(kBase);
+    EXPECT_EQ(Paused(), kPendingWaitMs);
+    EXPECT_EQ(fake::Now() - start, kPendingWaitMs);
+    EXPECT_THAT(Told(report), ElementsAre("covers\\a.jpg file: in use"));
+    EXPECT_EQ(Tries(kBase), 1) << "a folder kept by a subfolder is not waited for";
+    fake::LetGo(kBase + "\\covers\\a.jpg");
+    EXPECT_THAT(fake::Tree(kBase), ElementsAre(kBase.substr(4) + "\\covers\\"));
+}
+
+TEST_F(RemoveFolderTree, NoWaitWhereADeletionFailedOrASubfolderStayed) {
+    // In covers a name is pending, but a read-only file stays whatever the wait.
+    fake::MakeFile(kBase + "\\covers\\a.jpg");
+    fake::HoldSharingDelete(kBase + "\\covers\\a.jpg");
+    fake::MakeFile(kBase + "\\covers\\ro.jpg", "", platform::faReadOnly);
+    // The data folder's own file is pending, but covers stays.
+    fake::MakeFile(kBase + "\\top.db");
+    fake::HoldSharingDelete(kBase + "\\top.db");
+    const RemovalReport report = Remove(kBase);
+    EXPECT_THAT(fake::Log("pause"), IsEmpty());
+    EXPECT_THAT(Told(report), ElementsAre("covers\\ro.jpg file: read-only"));
+    EXPECT_EQ(Tries(kBase + "\\covers"), 1);
+    EXPECT_EQ(Tries(kBase), 1);
+}
+
+TEST_F(RemoveFolderTree, TheWaitIsBoundedOverTheWholeRemovalNotPerFolder) {
+    for (const char* folder : {"a", "b", "c"}) fake::MakeFile(kBase + "\\" + folder + "\\x.dat");
+    fake::HoldSharingDelete(kBase + "\\a\\x.dat", 300);
+    fake::HoldSharingDelete(kBase + "\\b\\x.dat");
+    fake::HoldSharingDelete(kBase + "\\c\\x.dat");
+    const std::uint32_t start = fake::Now();
+    const RemovalReport report = Remove(kBase);
+    EXPECT_EQ(Paused(), kPendingWaitMs);
+    EXPECT_EQ(fake::Now() - start, kPendingWaitMs);
+    EXPECT_FALSE(fake::Exists(kBase + "\\a"));
+    EXPECT_EQ(Tries(kBase + "\\c"), 1) << "no time was left for c";
+    EXPECT_THAT(Told(report), ElementsAre("b\\x.dat file: in use", "c\\x.dat file: in use"));
+}
+
 // The fault this guards against: asked with its trailing separator, a link
 // answers for the folder it points to, and the walk emptied the target.
 class GivenFolderIsALink : public RemoveFolderTree, public ::testing::WithParamInterface<const char*> {};
@@ -250,6 +358,13 @@ TEST_P(GivenFolderIsALink, LosesOnlyTheLink) {
     EXPECT_THAT(fake::Log("rmdir"), IsEmpty());
     EXPECT_THAT(fake::Log("rmlink"), ElementsAre(kBase));
     EXPECT_FALSE(fake::Exists(kBase));
+}
+
+TEST_F(RemoveFolderTree, AGivenLinkThatStaysIsToldAsTheFolderItself) {
+    fake::MakeFile(kOutside + "\\precious.txt");
+    fake::MakeFolderLink(kBase, kOutside);
+    fake::SetDenied(kBase);
+    EXPECT_THAT(Told(Remove(kBase)), ElementsAre(" link: access denied"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Given, GivenFolderIsALink, ::testing::Values("", "\\"),

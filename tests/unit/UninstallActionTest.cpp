@@ -17,6 +17,18 @@ const std::string kLongFolder = "\\\\?\\" + kAppData + "\\Trovamix";
 const char kSettings[] = "C:\\Program\\data\\catalog.ini";
 const char kShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
+// The incomplete box: its opening, the folder line, what stayed (lines ending
+// in CR LF) and the closing advice.
+const char kTryAgain[] = "Close Trovamix and click Uninstall again, or delete the rest of that folder by hand.";
+const char kByHand[] = "You can delete the rest of that folder by hand.";
+const char kByHandDenied[] =
+    "You can delete the rest of that folder by hand (perhaps with an administrator's help).";
+
+std::string Incomplete(const std::string& folder, const std::string& stayed, const std::string& advice) {
+    return "Trovamix could not be completely uninstalled.\r\n\r\nSome of its data is still in the folder\r\n" + folder +
+           "\r\n\r\n" + (stayed.empty() ? "" : "What stayed:\r\n" + stayed + "\r\n") + advice;
+}
+
 class UninstallAction : public FakeTest {
 protected:
     void SetUp() override {
@@ -128,7 +140,8 @@ TEST_P(CatalogProcess, IsWaitedForWithinTheBoundBeforeTheRemoval) {
     EXPECT_EQ(LogOf({"process-open", "close-request", "process-wait", "process-end", "search-open"}), c.steps);
     EXPECT_EQ(fake::Exists(kDataFolder), !c.folderGone);
     EXPECT_LE(fake::Now() - start, c.maxMs);
-    EXPECT_EQ(Said(), c.folderGone ? std::string(kSuccessText) : IncompleteUninstallText(kDataFolder));
+    EXPECT_EQ(Said(), c.folderGone ? std::string(kSuccessText)
+                                   : Incomplete(kDataFolder, "catalog.db: in use by another program\r\n", kTryAgain));
 }
 
 const std::string kCaption = "Spring Catalog - Trovamix";
@@ -272,7 +285,7 @@ TEST_F(UninstallAction, ALinkThatCannotBeRemovedIsReportedNotWalked) {
     ClickUninstall();
     EXPECT_TRUE(fake::IsFile("C:\\Elsewhere\\precious.txt"));
     EXPECT_THAT(fake::Log("delete"), IsEmpty());
-    EXPECT_EQ(Said(), IncompleteUninstallText(kDataFolder));
+    EXPECT_EQ(Said(), Incomplete(kDataFolder, "Trovamix (a link): access denied\r\n", kByHandDenied));
 }
 
 TEST_F(UninstallAction, NoFolderToRemoveStillReportsSuccess) {
@@ -284,42 +297,170 @@ TEST_F(UninstallAction, NoFolderToRemoveStillReportsSuccess) {
     EXPECT_THAT(fake::Log("close-request"), IsEmpty());
 }
 
+// ---- What stayed, and why ------------------------------------------------------
+
 struct LeftoverCase {
     const char* label;
     std::string appData;
     std::function<void(const std::string& folder)> leave;
+    std::string stayed;  // the box's lines
+    std::string advice;
 };
 
 class WhatStays : public UninstallAction, public ::testing::WithParamInterface<LeftoverCase> {};
 
-TEST_P(WhatStays, IsReportedWithTheFolderInItsTrueCharacters) {
-    const std::string folder = GetParam().appData + "\\Trovamix";
-    Catalog(GetParam().appData);
+TEST_P(WhatStays, IsToldEntryByEntryWithItsReason) {
+    const LeftoverCase& c = GetParam();
+    const std::string folder = c.appData + "\\Trovamix";
+    Catalog(c.appData);
     fake::MakeFile(folder + "\\gone.txt");
-    GetParam().leave(folder);
+    c.leave(folder);
     ClickUninstall();
     EXPECT_FALSE(fake::Exists(folder + "\\gone.txt"));
     ASSERT_EQ(fake::Messages().size(), 1u);
     EXPECT_EQ(fake::Messages()[0].caption, "Uninstaller");
-    EXPECT_EQ(fake::Messages()[0].text, IncompleteUninstallText(folder + "\\"));
-    EXPECT_THAT(fake::Messages()[0].text, HasSubstr(folder + "\\"));
+    EXPECT_EQ(fake::Messages()[0].text, Incomplete(folder + "\\", c.stayed, c.advice));
 }
+
+void ReadOnly(const std::string& path) { fake::MakeFile(path, "", platform::faReadOnly); }
+
+void HeldOpen(const std::string& path) {
+    fake::MakeFile(path);
+    fake::SetHeldOpen(path);
+}
+
+const std::string kCyrillicAppData = "C:\\users\\\xD0\x94\xD0\xBC\xD0\xB8\xD1\x82\xD1\x80\xD0\xB8\xD0\xB9\\AppData\\Roaming";
+const std::string kDe = "\xD0\x94";  // a two-byte letter
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WhatStays,
     ::testing::Values(
-        LeftoverCase{"read only file", kAppData,
-                     [](const std::string& f) { fake::MakeFile(f + "\\sub\\locked.txt", "", platform::faReadOnly); }},
+        // Only the cause is named, not the folders that stay because of it.
+        LeftoverCase{"read only file", kAppData, [](const std::string& f) { ReadOnly(f + "\\sub\\deep\\locked.txt"); },
+                     "sub\\deep\\locked.txt: read-only\r\n", kByHand},
         LeftoverCase{"folder with a full stop", kAppData,
-                     [](const std::string& f) { fake::MakeFile(f + "\\v1.0\\kept.txt"); }},
-        LeftoverCase{"file held open", kAppData,
+                     [](const std::string& f) { fake::MakeFile(f + "\\v1.0\\kept.txt"); },
+                     "v1.0\\: left in place, as its name holds a full stop\r\n", kByHand},
+        LeftoverCase{"file held open", kAppData, [](const std::string& f) { HeldOpen(f + "\\open.db"); },
+                     "open.db: in use by another program\r\n", kTryAgain},
+        LeftoverCase{"pending deletion that outlasts the wait", kAppData,
                      [](const std::string& f) {
-                         fake::MakeFile(f + "\\open.db");
-                         fake::SetHeldOpen(f + "\\open.db");
-                     }},
-        LeftoverCase{"cyrillic user with a read only file", "C:\\users\\Дмитрий\\AppData\\Roaming",
-                     [](const std::string& f) { fake::MakeFile(f + "\\Кино.txt", "", platform::faReadOnly); }}),
+                         fake::MakeFile(f + "\\covers\\a.jpg");
+                         fake::HoldSharingDelete(f + "\\covers\\a.jpg");
+                     },
+                     "covers\\a.jpg: in use by another program\r\n", kTryAgain},
+        LeftoverCase{"access denied", kAppData,
+                     [](const std::string& f) {
+                         fake::MakeFile(f + "\\secret.dat");
+                         fake::SetDenied(f + "\\secret.dat");
+                     },
+                     "secret.dat: access denied\r\n", kByHandDenied},
+        LeftoverCase{"folder that cannot be listed", kAppData,
+                     [](const std::string& f) {
+                         fake::MakeFile(f + "\\sub\\x.txt");
+                         fake::FailSearchOpen(f + "\\sub");
+                     },
+                     "sub\\: access denied\r\n", kByHandDenied},
+        LeftoverCase{"other error in the system's words", kAppData,
+                     [](const std::string& f) {
+                         fake::MakeFile(f + "\\sub\\x.txt");
+                         fake::FailSearchAfter(f + "\\sub", 2);
+                     },
+                     "sub\\: An unexpected network error occurred\r\n", kByHand},
+        LeftoverCase{"error the system has no words for", kAppData,
+                     [](const std::string& f) {
+                         fake::MakeFolder(f + "\\odd", platform::faDirectory | platform::faReparsePoint);
+                     },
+                     "odd (a link): error 4390\r\n", kByHand},
+        LeftoverCase{"link", kAppData,
+                     [](const std::string& f) {
+                         fake::MakeFile("C:\\Elsewhere\\precious.txt");
+                         fake::MakeFolderLink(f + "\\shared", "C:\\Elsewhere");
+                         fake::SetDenied(f + "\\shared");
+                     },
+                     "shared (a link): access denied\r\n", kByHandDenied},
+        LeftoverCase{"the data folder itself", kAppData, [](const std::string& f) { fake::SetDenied(f); },
+                     "Trovamix\\: access denied\r\n", kByHandDenied},
+        LeftoverCase{"cyrillic user with a read only file", kCyrillicAppData,
+                     [](const std::string& f) { ReadOnly(f + "\\\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE.txt"); },
+                     "\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE.txt: read-only\r\n", kByHand},
+        // Another try helps with what was in use, whatever else stayed.
+        LeftoverCase{"read only and in use", kAppData,
+                     [](const std::string& f) {
+                         ReadOnly(f + "\\a.txt");
+                         HeldOpen(f + "\\b.db");
+                     },
+                     "a.txt: read-only\r\nb.db: in use by another program\r\n", kTryAgain},
+        // The advice counts the entries not listed too.
+        LeftoverCase{"more than three", kAppData,
+                     [](const std::string& f) {
+                         for (const char* name : {"1.txt", "2.txt", "3.txt", "4.txt"}) ReadOnly(f + "\\" + name);
+                         HeldOpen(f + "\\5.db");
+                     },
+                     "1.txt: read-only\r\n2.txt: read-only\r\n3.txt: read-only\r\nand 2 more\r\n", kTryAgain},
+        LeftoverCase{"long name", kAppData,
+                     [](const std::string& f) {
+                         ReadOnly(f + "\\" + std::string(50, 'a') + "\\" + std::string(50, 'z') + ".txt");
+                     },
+                     std::string(29, 'a') + "\xE2\x80\xA6" + std::string(26, 'z') + ".txt: read-only\r\n", kByHand},
+        // Cut between characters, never inside one.
+        LeftoverCase{"long name of two-byte letters", kAppData,
+                     [](const std::string& f) {
+                         std::string name;
+                         for (int i = 0; i < 70; ++i) name += kDe;
+                         ReadOnly(f + "\\" + name + ".txt");
+                     },
+                     [] {
+                         std::string front, back;
+                         for (int i = 0; i < 29; ++i) front += kDe;
+                         for (int i = 0; i < 26; ++i) back += kDe;
+                         return front + "\xE2\x80\xA6" + back + ".txt: read-only\r\n";
+                     }(),
+                     kByHand},
+        LeftoverCase{"name at the longest kept whole", kAppData,
+                     [](const std::string& f) { ReadOnly(f + "\\" + std::string(56, 'n') + ".txt"); },
+                     std::string(56, 'n') + ".txt: read-only\r\n", kByHand}),
     LabelName());
+
+struct FolderLineCase {
+    const char* label;
+    std::string appData;
+    std::string onDisk;
+    std::string shown;
+};
+
+class FolderLine : public UninstallAction, public ::testing::WithParamInterface<FolderLineCase> {};
+
+TEST_P(FolderLine, NamesTheFolderAsRemovedInItsUsualForm) {
+    Catalog(GetParam().appData);
+    ReadOnly(GetParam().onDisk + "\\Trovamix\\x.txt");
+    ClickUninstall();
+    EXPECT_EQ(Said(), Incomplete(GetParam().shown, "x.txt: read-only\r\n", kByHand));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FolderLine,
+    ::testing::Values(FolderLineCase{"drive root", "D:\\", "D:\\", "D:\\Trovamix\\"},
+                      FolderLineCase{"trailing separator", "C:\\Data\\", "C:\\Data", "C:\\Data\\Trovamix\\"},
+                      FolderLineCase{"forward slashes and dot parts", "C:/Users//Bob/..\\Ann/./AppData\\Roaming", kAppData,
+                                     kDataFolder},
+                      FolderLineCase{"unc", "\\\\server\\share\\Ann", "\\\\server\\share\\Ann",
+                                     "\\\\server\\share\\Ann\\Trovamix\\"},
+                      FolderLineCase{"already long", "\\\\?\\" + kAppData, kAppData, kDataFolder}),
+    LabelName());
+
+TEST_F(UninstallAction, ANameLetGoWithinTheWaitEndsInSuccess) {
+    Catalog(kAppData);
+    fake::MakeFile(kAppData + "\\Trovamix\\covers\\a.jpg");
+    fake::MakeFile(kAppData + "\\Trovamix\\settings.dat");
+    // A viewer holds the picture with delete sharing and lets go 0.7 s later.
+    fake::HoldSharingDelete(kAppData + "\\Trovamix\\covers\\a.jpg", 700);
+    const std::uint32_t start = fake::Now();
+    ClickUninstall();
+    EXPECT_FALSE(fake::Exists(kDataFolder));
+    EXPECT_EQ(Said(), kSuccessText);
+    EXPECT_LT(fake::Now() - start, kPendingWaitMs);
+}
 
 TEST_F(UninstallAction, NamesOutsideAnyCodePageAreRemoved) {
     Catalog(kAppData);

@@ -27,6 +27,7 @@ StandInCatalog::StandInCatalog(const CatalogOptions& options) : options_(options
     if (!options.marker.empty()) arguments += " --marker " + Quoted(options.marker);
     if (options.hang) arguments += " --hang";
     if (options.visible) arguments += " --visible";
+    if (options.broadcast) arguments += " --broadcast";
     process_ = Process(SelfFolder() + "standin.exe", arguments);
     // Ending one that was never asked to close is no fault of the test.
     process_.SetMustEnd(false);
@@ -60,6 +61,13 @@ bool StandInCatalog::Closed() const { return !Report().empty(); }
 bool StandInCatalog::MarkerAtClose() const { return Report().find(" marker") != std::string::npos; }
 ULONGLONG StandInCatalog::CloseTime() const { return std::strtoull(Report().c_str(), nullptr, 10); }
 
+std::optional<ULONGLONG> StandInCatalog::BroadcastTime() const {
+    const std::string report = Report();
+    const std::size_t at = report.find(" broadcast ");
+    if (at == std::string::npos) return std::nullopt;
+    return std::strtoull(report.c_str() + at + 11, nullptr, 10);
+}
+
 // ------------------------------------------------------------ standin.exe
 
 namespace {
@@ -69,13 +77,18 @@ struct State {
     std::string report;
     HANDLE file = INVALID_HANDLE_VALUE;
     bool closed = false;
+    std::string closedAt;  // the report's first line, as written at the close request
 };
 State g_state;
 
-void WriteReport() {
+// What it saw at the close request, and `after` that.
+void WriteReport(const std::string& after = std::string()) {
     if (g_state.report.empty()) return;
-    std::string text = std::to_string(Now()) + " closed";
-    if (!g_state.options.marker.empty() && Exists(g_state.options.marker)) text += " marker";
+    if (g_state.closedAt.empty()) {
+        g_state.closedAt = std::to_string(Now()) + " closed";
+        if (!g_state.options.marker.empty() && Exists(g_state.options.marker)) g_state.closedAt += " marker";
+    }
+    std::string text = g_state.closedAt + after;
     // Renamed into place whole: the test never reads half a report.
     const std::string partial = g_state.report + ".tmp";
     try {
@@ -94,7 +107,7 @@ LRESULT CALLBACK CatalogProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
             g_state.closed = true;
             WriteReport();
         }
-        if (g_state.file != INVALID_HANDLE_VALUE && !g_state.options.lingerMs) {
+        if (g_state.file != INVALID_HANDLE_VALUE && !g_state.options.lingerMs && !g_state.options.broadcast) {
             CloseHandle(g_state.file);
             g_state.file = INVALID_HANDLE_VALUE;
         }
@@ -143,6 +156,13 @@ int RunCatalog() {
         }
     }
     if (quit && options.lingerMs) Sleep(options.lingerMs);
+    if (quit && options.broadcast) {
+        const ULONGLONG start = Now();
+        DWORD_PTR result = 0;
+        SendMessageTimeoutW(HWND_BROADCAST, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"Trovamix"), SMTO_NORMAL,
+                            5000, &result);
+        WriteReport(Format(" broadcast %llu", Now() - start));
+    }
     if (g_state.file != INVALID_HANDLE_VALUE) CloseHandle(g_state.file);
     return quit ? 0 : 6;
 }
@@ -163,6 +183,7 @@ int StandInMain() {
         const bool hasValue = i + 1 < arguments.size();
         if (option == "--hang") options.hang = true;
         else if (option == "--visible") options.visible = true;
+        else if (option == "--broadcast") options.broadcast = true;
         else if (option == "--caption" && hasValue) options.caption = arguments[++i];
         else if (option == "--hold" && hasValue) options.heldFile = arguments[++i];
         else if (option == "--linger" && hasValue) options.lingerMs = std::strtoul(arguments[++i].c_str(), nullptr, 10);
@@ -171,7 +192,7 @@ int StandInMain() {
         else {
             std::fprintf(stderr,
                          "usage: standin.exe --caption TEXT [--hold FILE] [--linger MS] [--marker FILE] "
-                         "[--report FILE] [--hang] [--visible] | --make-window\n");
+                         "[--report FILE] [--hang] [--visible] [--broadcast] | --make-window\n");
             return 2;
         }
     }

@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
 namespace winetest {
@@ -25,6 +26,11 @@ struct CatalogOptions {
     // Shown (the demo's); hidden otherwise: hiding a shown window takes Wine
     // about 2 s under Xvfb with no window manager.
     bool visible = false;
+    // Once its window has gone, tells every top-level window that its
+    // settings changed, as programs that save settings on exit do, and
+    // waits for them (SendMessageTimeout to HWND_BROADCAST, 5 s for each);
+    // only then lets go of the held file and ends.
+    bool broadcast = false;
 };
 
 class StandInCatalog {
@@ -32,7 +38,7 @@ public:
     // Starts the process and waits for its window (and the held file); throws.
     explicit StandInCatalog(const CatalogOptions& options);
     // Just a window with that caption.
-    explicit StandInCatalog(const std::string& caption) : StandInCatalog(CatalogOptions{caption, {}, 0, {}, false, false}) {}
+    explicit StandInCatalog(const std::string& caption) : StandInCatalog(CatalogOptions{caption, {}, 0, {}, false, false, false}) {}
     ~StandInCatalog();
     StandInCatalog(const StandInCatalog&) = delete;
     StandInCatalog& operator=(const StandInCatalog&) = delete;
@@ -44,6 +50,8 @@ public:
     bool Closed() const;
     bool MarkerAtClose() const;
     ULONGLONG CloseTime() const;
+    // How long its broadcast took to be answered, once it is over.
+    std::optional<ULONGLONG> BroadcastTime() const;
 
 private:
     std::string Report() const;
@@ -54,7 +62,8 @@ private:
 };
 
 // standin.exe's entry: --caption TEXT [--hold FILE] [--linger MS]
-// [--marker FILE] [--report FILE] [--hang] [--visible]; or --make-window,
+// [--marker FILE] [--report FILE] [--hang] [--visible] [--broadcast]; or
+// --make-window,
 // which makes and destroys one window without limiting where DLLs are
 // loaded from. Ends by itself within a few minutes at the latest.
 int StandInMain();

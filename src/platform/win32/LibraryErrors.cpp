@@ -43,6 +43,10 @@ void __verbose_terminate_handler() { std::abort(); }
 // What the containers and strings call on misuse and on impossible sizes.
 namespace std {
 
+// A failed precondition is a fault in the program: end it, as the library
+// would, without its message formatter.
+void __glibcxx_assert_fail(const char*, int, const char*, const char*) noexcept { std::abort(); }
+
 void __throw_bad_alloc() { throw bad_alloc(); }
 void __throw_bad_array_new_length() { throw bad_array_new_length(); }
 void __throw_logic_error(const char* message) { throw LibraryError(message); }

@@ -18,6 +18,11 @@ static_assert(faVolumeID == 0x08, "volume label bit of the run-time's search mas
 static_assert(kKeyRead == KEY_READ, "registry read access");
 static_assert(kRegSz == REG_SZ && kRegExpandSz == REG_EXPAND_SZ, "registry string types");
 static_assert(kCsidlAppData == CSIDL_APPDATA, "application-data folder id");
+static_assert(kErrorFileNotFound == ERROR_FILE_NOT_FOUND && kErrorPathNotFound == ERROR_PATH_NOT_FOUND &&
+                  kErrorAccessDenied == ERROR_ACCESS_DENIED && kErrorSharingViolation == ERROR_SHARING_VIOLATION &&
+                  kErrorLockViolation == ERROR_LOCK_VIOLATION && kErrorDirNotEmpty == ERROR_DIR_NOT_EMPTY &&
+                  kErrorNotAReparsePoint == ERROR_NOT_A_REPARSE_POINT,
+              "error numbers");
 
 namespace {
 
@@ -55,6 +60,30 @@ bool IsMarkedLink(DWORD attributes) {
 void CopyEntry(const WIN32_FIND_DATAW& data, SearchEntry& entry) {
     entry.name = Text(data.cFileName);
     entry.attributes = data.dwFileAttributes;
+}
+
+// A search's end: the folder's end, or nothing there to list, is no error.
+unsigned SearchError() {
+    const DWORD error = GetLastError();
+    return error == ERROR_NO_MORE_FILES || error == ERROR_FILE_NOT_FOUND ? 0 : error;
+}
+
+unsigned Outcome(BOOL done) { return done ? 0 : GetLastError(); }
+
+// Waits for the handle (or, with none, the time) while answering what other
+// threads send to this thread's windows; posted messages stay queued.
+bool WaitAnswering(HANDLE handle, DWORD timeoutMs) {
+    const DWORD count = handle ? 1 : 0;
+    const DWORD start = GetTickCount();
+    for (;;) {
+        // Answers what is already waiting, so that the wait below wakes only for new ones.
+        MSG message;
+        PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        const DWORD spent = GetTickCount() - start;
+        const DWORD result = MsgWaitForMultipleObjects(count, &handle, FALSE, spent < timeoutMs ? timeoutMs - spent : 0,
+                                                       QS_SENDMESSAGE);
+        if (result != WAIT_OBJECT_0 + count) return handle && result == WAIT_OBJECT_0;
+    }
 }
 
 }  // namespace
@@ -104,7 +133,11 @@ bool DirectorySearch::First(const std::string& pattern, std::uint32_t mask, Sear
     // Systems before Windows 7 know neither the basic level nor the large fetch.
     if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_INVALID_PARAMETER)
         handle = FindFirstFileExW(widePattern.data(), FindExInfoStandard, &data, FindExSearchNameMatch, nullptr, 0);
-    if (handle == INVALID_HANDLE_VALUE) return false;
+    if (handle == INVALID_HANDLE_VALUE) {
+        error_ = SearchError();
+        return false;
+    }
+    error_ = 0;
     handle_ = FromHandle(handle);
     if (PassesAttributeMask(data.dwFileAttributes, mask_)) {
         CopyEntry(data, entry);
@@ -122,6 +155,7 @@ bool DirectorySearch::Next(SearchEntry& entry) {
             return true;
         }
     }
+    error_ = SearchError();
     return false;
 }
 
@@ -130,9 +164,9 @@ void DirectorySearch::Close() {
     handle_ = -1;
 }
 
-bool DeleteFileAt(const std::string& path) { return DeleteFileW(Wide(path).data()) != 0; }
+unsigned DeleteFileAt(const std::string& path) { return Outcome(DeleteFileW(Wide(path).data())); }
 
-bool RemoveEmptyFolder(const std::string& path) { return RemoveDirectoryW(Wide(path).data()) != 0; }
+unsigned RemoveEmptyFolder(const std::string& path) { return Outcome(RemoveDirectoryW(Wide(path).data())); }
 
 bool FolderExists(const std::string& path) {
     const DWORD attributes = GetFileAttributesW(Wide(path).data());
@@ -149,14 +183,23 @@ bool IsLink(const std::string& path) {
     return IsMarkedLink(OwnAttributes(widePath)) || IsMarkedLink(GetFileAttributesW(widePath.data()));
 }
 
-bool RemoveLink(const std::string& path) {
+unsigned RemoveLink(const std::string& path) {
     const wtf8::SystemText widePath = Wide(path);
     const DWORD attributes = OwnAttributes(widePath);
     // Wine's handle on a Unix link is its target's, and its removal of such a
     // link removes an empty target instead: it stops here.
-    if (!IsMarkedLink(attributes)) return false;
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return RemoveDirectoryW(widePath.data()) != 0;
-    return DeleteFileW(widePath.data()) != 0;
+    if (!IsMarkedLink(attributes)) return ERROR_NOT_A_REPARSE_POINT;
+    return Outcome(attributes & FILE_ATTRIBUTE_DIRECTORY ? RemoveDirectoryW(widePath.data())
+                                                         : DeleteFileW(widePath.data()));
+}
+
+std::string ErrorText(unsigned error) {
+    wchar_t buffer[512];
+    DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, buffer,
+                                  512, nullptr);
+    while (length && (buffer[length - 1] == L'\r' || buffer[length - 1] == L'\n' || buffer[length - 1] == L' '))
+        --length;
+    return wtf8::FromWide(buffer, length);
 }
 
 bool OpenRegistryKey(RootKey root, const std::string& path, std::uint32_t access, RegistryKey& key) {
@@ -233,10 +276,10 @@ bool WindowProcess::Open(WindowHandle window) {
     return true;
 }
 
-bool WindowProcess::WaitForEnd(unsigned timeoutMs) {
-    return handle_ && WaitForSingleObject(AsHandle(handle_), timeoutMs) == WAIT_OBJECT_0;
-}
+bool WindowProcess::WaitForEnd(unsigned timeoutMs) { return handle_ && WaitAnswering(AsHandle(handle_), timeoutMs); }
 
 std::uint32_t TickCount() { return GetTickCount(); }
+
+void Pause(unsigned ms) { WaitAnswering(nullptr, ms); }
 
 }  // namespace platform

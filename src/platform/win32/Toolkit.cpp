@@ -1,8 +1,10 @@
 // The window toolkit over user32 and gdi32. Child controls are kept as plain
 // records until the window is brought up, then created with their final
-// styles, text and font.
+// styles, text and font. Sizes come in as at 96 DPI and are laid out for the
+// window's DPI, again whenever the window moves to a screen of another DPI.
 #include "platform/Toolkit.h"
 
+#include "common/Layout.h"
 #include "platform/win32/Runtime.h"
 #include "platform/win32/Wtf8.h"
 
@@ -31,8 +33,12 @@ struct Control {
     Control(const Control&) = delete;
     Control& operator=(const Control&) = delete;
     ~Control() {
+        dying = true;
         while (!children.empty()) children.pop_back();
         if (handle) DestroyWindow(handle);
+        // The system moves the focus while windows go: the parent must not
+        // hand it back to a control that is gone.
+        if (parent && parent->lastFocused == this) parent->lastFocused = nullptr;
     }
 
     FontHandle font;
@@ -40,14 +46,17 @@ struct Control {
     Control* parent = nullptr;
     std::vector<std::unique_ptr<Control>> children;  // in creation order
 
-    // The record a child is created from.
+    // The record a child is created from; box and font as at 96 DPI.
     const char* className = nullptr;
     std::string text;
     DWORD style = 0;
     DWORD exStyle = 0;
-    int left = 0, top = 0, width = 0, height = 0;
+    layout::Box box;
+    Font fontAt96;
+    int dpi = layout::kDesignDpi;  // what box and font are laid out for
 
     ClickEvent click;
+    bool dying = false;
     bool transparent = false;
     WNDPROC systemProc = nullptr;
 
@@ -78,6 +87,29 @@ bool ShowWaitCursor(UINT message) {
 Control* FromHandle(HWND handle) { return reinterpret_cast<Control*>(GetWindowLongPtrA(handle, GWLP_USERDATA)); }
 
 void ShowFocusCues(HWND handle) { SendMessageA(handle, WM_UPDATEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0); }
+
+// The window's own DPI where the system keeps one per window (looked up, so
+// that the program still starts where it does not), else the system's.
+int WindowDpi(HWND handle) {
+    using GetDpiForWindowCall = UINT(WINAPI*)(HWND);
+    const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowCall>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "GetDpiForWindow")));
+    int dpi = getDpiForWindow ? static_cast<int>(getDpiForWindow(handle)) : 0;
+    if (dpi <= 0) {
+        HDC screen = GetDC(nullptr);
+        dpi = GetDeviceCaps(screen, LOGPIXELSY);
+        ReleaseDC(nullptr, screen);
+    }
+    return dpi > 0 ? dpi : layout::kDesignDpi;
+}
+
+// A live control to its box at its DPI; flags may keep its place or size.
+void Place(Control* control, UINT flags) {
+    if (!control->handle) return;
+    const layout::Box box = layout::Scale(control->box, control->dpi);
+    SetWindowPos(control->handle, nullptr, box.left, box.top, box.width, box.height,
+                 flags | SWP_NOZORDER | SWP_NOACTIVATE);
+}
 
 // Style changes on a live window keep its outer size and place.
 void ApplyStyles(Control* control) {
@@ -175,7 +207,7 @@ LRESULT FormMessage(Control* form, HWND handle, UINT message, WPARAM wParam, LPA
         break;
     }
     case WM_SETFOCUS:
-        if (form->lastFocused && form->lastFocused->handle) {
+        if (!form->dying && form->lastFocused && form->lastFocused->handle) {
             SetFocus(form->lastFocused->handle);
             return 0;
         }
@@ -193,6 +225,20 @@ LRESULT FormMessage(Control* form, HWND handle, UINT message, WPARAM wParam, LPA
         const LRESULT hit = DefWindowProcA(handle, message, wParam, lParam);
         if (form->fixed && hit >= HTLEFT && hit <= HTBOTTOMRIGHT) return HTBORDER;
         return hit;
+    }
+    case WM_DPICHANGED: {
+        // Held at the new size first: the old one would undo the move.
+        const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
+        form->dpi = HIWORD(wParam);
+        form->fixedSize = SIZE{suggested.right - suggested.left, suggested.bottom - suggested.top};
+        SetWindowPos(handle, nullptr, suggested.left, suggested.top, form->fixedSize.cx, form->fixedSize.cy,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        for (const auto& child : form->children) {
+            child->dpi = form->dpi;
+            Place(child.get(), 0);
+            if (child->font) SetFont(child.get(), child->fontAt96);
+        }
+        return 0;
     }
     default: break;
     }
@@ -233,15 +279,17 @@ Control* NewChild(Control* parent, const char* className, DWORD style, DWORD exS
     control->className = className;
     control->style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | style;
     control->exStyle = exStyle;
-    control->width = width;
-    control->height = height;
+    control->box.width = width;
+    control->box.height = height;
+    control->dpi = parent->dpi;
     return control;
 }
 
 void CreateChild(Control* control) {
+    const layout::Box box = layout::Scale(control->box, control->dpi);
     control->handle = CreateWindowExA(control->exStyle, control->className, control->text.c_str(), control->style,
-                                      control->left, control->top, control->width, control->height,
-                                      control->parent->handle, nullptr, GetModuleHandleA(nullptr), nullptr);
+                                      box.left, box.top, box.width, box.height, control->parent->handle, nullptr,
+                                      GetModuleHandleA(nullptr), nullptr);
     if (!control->handle) return;
     SetWindowLongPtrA(control->handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control));
     control->systemProc = reinterpret_cast<WNDPROC>(
@@ -284,6 +332,7 @@ Control* NewForm(Control* parent, const std::string& caption) {
     form->handle = CreateWindowExA(form->exStyle, kFormClass, caption.c_str(), form->style, CW_USEDEFAULT,
                                    CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, parent ? parent->handle : nullptr,
                                    nullptr, GetModuleHandleA(nullptr), form);
+    form->dpi = WindowDpi(form->handle);
     // Only windows made after a main window exists get the program's icon.
     if (!g_mainWindow) ClearBigIcon(form);
     ShowFocusCues(form->handle);
@@ -311,6 +360,8 @@ Control* MainWindow() { return g_mainWindow; }
 
 void SetClientSize(Control* window, int width, int height) {
     RECT outer, client;
+    width = layout::Scale(width, window->dpi);
+    height = layout::Scale(height, window->dpi);
     if (width > 0) {
         GetWindowRect(window->handle, &outer);
         GetClientRect(window->handle, &client);
@@ -328,23 +379,21 @@ void SetClientSize(Control* window, int width, int height) {
 }
 
 void SetPosition(Control* control, int left, int top) {
-    control->left = left;
-    control->top = top;
-    if (control->handle)
-        SetWindowPos(control->handle, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    control->box.left = left;
+    control->box.top = top;
+    Place(control, SWP_NOSIZE);
 }
 
 void SetSize(Control* control, int width, int height) {
-    if (width > 0) control->width = width;
-    if (height > 0) control->height = height;
-    if (control->handle)
-        SetWindowPos(control->handle, nullptr, 0, 0, control->width, control->height,
-                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (width > 0) control->box.width = width;
+    if (height > 0) control->box.height = height;
+    Place(control, SWP_NOMOVE);
 }
 
 void SetFont(Control* control, const Font& font) {
+    control->fontAt96 = font;
     LOGFONTA logFont{};
-    logFont.lfHeight = font.height;
+    logFont.lfHeight = layout::Scale(font.height, control->dpi);
     logFont.lfWeight = font.weight;
     logFont.lfCharSet = DEFAULT_CHARSET;
     font.face.copy(logFont.lfFaceName, LF_FACESIZE - 1);

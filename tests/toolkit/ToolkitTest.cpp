@@ -1,0 +1,126 @@
+// The window toolkit (Toolkit.cpp) on the real system, under Wine, where the
+// fake cannot show how windows go. Memory that is freed here becomes
+// unreadable and is never handed out again, so a control used after it is
+// gone stops the run with an access violation instead of passing by luck.
+#include "platform/Toolkit.h"
+#include "platform/win32/Runtime.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cstdio>
+#include <new>
+
+// ---- Freed memory faults ------------------------------------------------------
+
+namespace {
+
+constexpr std::size_t kHeader = 16;  // the block's size, kept before it
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    const std::size_t total = size + kHeader;
+    void* block = VirtualAlloc(nullptr, total, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (!block) throw std::bad_alloc();
+    *static_cast<std::size_t*>(block) = total;
+    return static_cast<char*>(block) + kHeader;
+}
+
+void operator delete(void* memory) noexcept {
+    if (!memory) return;
+    void* block = static_cast<char*>(memory) - kHeader;
+    DWORD previous = 0;
+    VirtualProtect(block, *static_cast<std::size_t*>(block), PAGE_NOACCESS, &previous);
+}
+
+void operator delete(void* memory, std::size_t) noexcept { operator delete(memory); }
+
+namespace {
+
+// The system swallows faults inside window procedures, so a read of freed
+// memory is caught first, here, and ends the run.
+LONG CALLBACK OnFault(EXCEPTION_POINTERS* fault) {
+    const EXCEPTION_RECORD& record = *fault->ExceptionRecord;
+    if (record.ExceptionCode != EXCEPTION_ACCESS_VIOLATION || record.NumberParameters < 2)
+        return EXCEPTION_CONTINUE_SEARCH;
+    const void* address = reinterpret_cast<const void*>(record.ExceptionInformation[1]);
+    MEMORY_BASIC_INFORMATION info{};
+    if (VirtualQuery(address, &info, sizeof info) != sizeof info || info.State != MEM_COMMIT ||
+        info.Protect != PAGE_NOACCESS || info.Type != MEM_PRIVATE)
+        return EXCEPTION_CONTINUE_SEARCH;
+    std::fprintf(stderr, "toolkit: freed memory at %p was used (code at %p)\n", address, record.ExceptionAddress);
+    std::fflush(stderr);
+    ExitProcess(4);
+}
+
+const PVOID g_faultWatch = AddVectoredExceptionHandler(1, OnFault);
+
+}  // namespace
+
+// ---- What the toolkit needs of the run-time -------------------------------------
+
+TApplication* Application = nullptr;
+
+namespace runtime {
+
+void ReportAndEnd(const std::exception_ptr&) {
+    std::fprintf(stderr, "toolkit: an error reached a window procedure\n");
+    ExitProcess(3);
+}
+
+void EndProgram(int code) { ExitProcess(static_cast<UINT>(code)); }
+
+}  // namespace runtime
+
+namespace {
+
+// ---- Focus while the form goes -----------------------------------------------------
+
+const char kCaption[] = "Toolkit focus while the form goes";
+
+HWND g_form = nullptr;
+HWND g_first = nullptr;
+HWND g_second = nullptr;
+bool g_focusedSecond = false;
+bool g_askedForFocus = false;
+
+// While the first button goes, after the second (which had the focus) is
+// gone, the form is told that it has the focus, as the system may tell it
+// while its windows go.
+LRESULT CALLBACK OnEveryMessage(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && call && call->hwnd == g_first && call->message == WM_DESTROY && !g_askedForFocus) {
+        g_askedForFocus = true;
+        SendMessageA(g_form, WM_SETFOCUS, 0, 0);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// Runs inside the toolkit's message loop once the form is up.
+void CALLBACK OnceUp(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    g_form = FindWindowA(nullptr, kCaption);
+    g_first = FindWindowExA(g_form, nullptr, "Button", "First");
+    g_second = FindWindowExA(g_form, nullptr, "Button", "Second");
+    SetFocus(g_second);
+    g_focusedSecond = GetFocus() == g_second;
+    SetWindowsHookExA(WH_CALLWNDPROC, OnEveryMessage, nullptr, GetCurrentThreadId());
+    PostMessageA(g_form, WM_CLOSE, 0, 0);
+}
+
+TEST(Toolkit, AFocusedControlThatIsGoneIsNeverHandedTheFocusAgain) {
+    toolkit::Control* window = toolkit::NewForm(nullptr, kCaption);
+    toolkit::NewButton(window, "First");
+    toolkit::NewButton(window, "Second");
+    ASSERT_NE(SetTimer(nullptr, 0, 50, OnceUp), 0u);
+    toolkit::Run(window);  // ends at the close request, destroying the form
+    ASSERT_TRUE(g_form && g_first && g_second) << "the form and its buttons were found";
+    EXPECT_TRUE(g_focusedSecond) << "the second button had the focus";
+    EXPECT_TRUE(g_askedForFocus) << "the form was told it has the focus while its buttons went";
+    EXPECT_EQ(window, nullptr);
+    EXPECT_FALSE(IsWindow(g_form));
+}
+
+}  // namespace
