@@ -58,6 +58,12 @@ std::vector<HWND> ChildrenOf(HWND parent) {
 
 bool SameClass(const std::string& name, const char* expected) { return lstrcmpiA(name.c_str(), expected) == 0; }
 
+HWND ChildOf(HWND parent, const char* className, const std::string& text) {
+    for (HWND child : ChildrenOf(parent))
+        if (SameClass(ClassOf(child), className) && TextOf(child) == text) return child;
+    return nullptr;
+}
+
 HWND FocusOf(DWORD threadId) {
     GUITHREADINFO info{};
     info.cbSize = sizeof info;
@@ -215,13 +221,10 @@ Program::Program(const std::string& exe, DWORD boundMs) : Process(exe, "") {
         Kill("no window");
         Fail("the window \"Uninstaller\" of " + exe + ": " + why);
     }
-    for (HWND child : ChildrenOf(window)) {
-        const std::string name = ClassOf(child);
-        const std::string text = TextOf(child);
-        if (SameClass(name, "Button") && text == "Uninstall") uninstallButton = child;
-        else if (SameClass(name, "Button") && text == "Exit") exitButton = child;
-        else if (SameClass(name, "Edit")) infoBox = child;
-    }
+    uninstallButton = ChildOf(window, "Button", "Uninstall");
+    exitButton = ChildOf(window, "Button", "Exit");
+    for (HWND child : ChildrenOf(window))
+        if (SameClass(ClassOf(child), "Edit")) infoBox = child;
     std::string missing;
     if (!uninstallButton) missing += " the BUTTON \"Uninstall\"";
     if (!exitButton) missing += " the BUTTON \"Exit\"";

@@ -21,6 +21,9 @@ std::string TextOf(HWND window);
 DWORD ProcessOf(HWND window);
 std::vector<HWND> TopWindowsOf(DWORD processId);
 std::vector<HWND> ChildrenOf(HWND parent);
+// The first child of this class (letter case aside) with this text; nullptr
+// if none.
+HWND ChildOf(HWND parent, const char* className, const std::string& text);
 bool SameClass(const std::string& name, const char* expected);
 // The focused window of a thread (GetGUIThreadInfo works across processes).
 HWND FocusOf(DWORD threadId);
