@@ -11,20 +11,6 @@ target_sources(unit_tests PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/PlatformContract.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FakeFixture.cpp)
 
-foreach(build win64 win32)
-  if(build STREQUAL win32)
-    set(dir ${WIN32_BUILD_DIR})
-    set(loader --wine32)
-    set(skip SKIP_RETURN_CODE 77)
-  else()
-    set(dir ${WIN64_BUILD_DIR})
-    set(loader)
-    set(skip)
-  endif()
-  add_test(NAME contract.${build}
-    COMMAND ${E2E_ENV} run ${E2E_WORK}/wine ${loader} ${dir}/testbin/contract_tests.exe)
-  # The rows' scratch folders and keys are their own, but the prefix's
-  # profile is shared: one Wine user at a time.
-  set_tests_properties(contract.${build} PROPERTIES
-    FIXTURES_REQUIRED e2e_wine RESOURCE_LOCK e2e_wine TIMEOUT 300 LABELS contract ${skip})
-endforeach()
+# The rows' scratch folders and keys are their own, but the prefix's profile
+# is shared: one Wine user at a time.
+wine_test(contract.<BUILD> "" ${E2E_WORK}/wine 300 contract contract_tests.exe)

@@ -17,14 +17,13 @@ set(E2E_CYRILLIC_USER "Дмитрий")
 # One area's bound: every wait in a case has its own, far below this.
 set(E2E_AREA_TIMEOUT 420)
 
-# One Wine environment in WORKDIR and its areas on both builds.
-function(e2e_environment name work setup_args areas)
-  add_test(NAME e2e.setup${name} COMMAND ${E2E_ENV} setup ${work} ${setup_args})
-  add_test(NAME e2e.cleanup${name} COMMAND ${E2E_ENV} cleanup ${work})
-  set_tests_properties(e2e.setup${name} PROPERTIES
-    FIXTURES_SETUP e2e_wine${name} RESOURCE_LOCK e2e_wine${name} TIMEOUT 300 LABELS e2e)
-  set_tests_properties(e2e.cleanup${name} PROPERTIES
-    FIXTURES_CLEANUP e2e_wine${name} RESOURCE_LOCK e2e_wine${name} TIMEOUT 120 LABELS e2e)
+# Registers NAME on each build (win64, win32 in place of <BUILD> in it): the
+# test program PROGRAM of that build's testbin/ folder, with the arguments
+# that follow (where <BUILD_DIR> stands for that build's folder), run in the Wine environment WORK under its
+# fixture e2e_wine<ENV>, one at a time with that environment's other entries.
+# win32 is the shipped word size, under the 32-bit loader; a kernel that
+# refuses 32-bit programs reports it as skipped, which win64 may never be.
+function(wine_test name env work timeout label program)
   foreach(build win64 win32)
     if(build STREQUAL win32)
       set(dir ${WIN32_BUILD_DIR})
@@ -35,17 +34,28 @@ function(e2e_environment name work setup_args areas)
       set(loader)
       set(skip)
     endif()
-    foreach(area IN LISTS areas)
-      add_test(NAME e2e.${build}.${area}
-        COMMAND ${E2E_ENV} run ${work} ${loader} ${dir}/testbin/e2e_tests.exe --area ${area}
-                --exe ${dir}/Uninstall.exe --shipped ${E2E_SHIPPED})
-      # wine-env.sh ends the program a little before ctest would, and says so.
-      math(EXPR run_timeout "${E2E_AREA_TIMEOUT} - 20")
-      set_tests_properties(e2e.${build}.${area} PROPERTIES
-        ENVIRONMENT "WINE_ENV_TIMEOUT=${run_timeout}"
-        FIXTURES_REQUIRED e2e_wine${name} RESOURCE_LOCK e2e_wine${name} TIMEOUT ${E2E_AREA_TIMEOUT}
-        LABELS e2e ${skip})
-    endforeach()
+    string(REPLACE "<BUILD_DIR>" "${dir}" arguments "${ARGN}")
+    string(REPLACE "<BUILD>" "${build}" test "${name}")
+    add_test(NAME ${test} COMMAND ${E2E_ENV} run ${work} ${loader} ${dir}/testbin/${program} ${arguments})
+    # wine-env.sh ends the program a little before ctest would, and says so.
+    math(EXPR run_timeout "${timeout} - 20")
+    set_tests_properties(${test} PROPERTIES
+      ENVIRONMENT "WINE_ENV_TIMEOUT=${run_timeout}"
+      FIXTURES_REQUIRED e2e_wine${env} RESOURCE_LOCK e2e_wine${env} TIMEOUT ${timeout} LABELS ${label} ${skip})
+  endforeach()
+endfunction()
+
+# One Wine environment in WORKDIR and its areas on both builds.
+function(e2e_environment name work setup_args areas)
+  add_test(NAME e2e.setup${name} COMMAND ${E2E_ENV} setup ${work} ${setup_args})
+  add_test(NAME e2e.cleanup${name} COMMAND ${E2E_ENV} cleanup ${work})
+  set_tests_properties(e2e.setup${name} PROPERTIES
+    FIXTURES_SETUP e2e_wine${name} RESOURCE_LOCK e2e_wine${name} TIMEOUT 300 LABELS e2e)
+  set_tests_properties(e2e.cleanup${name} PROPERTIES
+    FIXTURES_CLEANUP e2e_wine${name} RESOURCE_LOCK e2e_wine${name} TIMEOUT 120 LABELS e2e)
+  foreach(area IN LISTS areas)
+    wine_test(e2e.<BUILD>.${area} "${name}" ${work} ${E2E_AREA_TIMEOUT} e2e e2e_tests.exe --area ${area}
+              --exe <BUILD_DIR>/Uninstall.exe --shipped ${E2E_SHIPPED})
   endforeach()
 endfunction()
 
