@@ -4,8 +4,10 @@
 //
 //   RemovalFloor.exe FOLDER     prints "removal took N ms"; exit code 0 when
 //                               the folder is gone
+#include "Files.h"
+#include "Host.h"
+
 #include <windows.h>
-#include <shellapi.h>
 
 #include <cstdio>
 #include <string>
@@ -39,16 +41,13 @@ void RemoveTree(const std::wstring& path) {
 }  // namespace
 
 int main() {
-    int argc = 0;
-    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    if (!argv || argc != 2) {
+    const auto arguments = winetest::Arguments();
+    if (arguments.size() != 2) {
         std::printf("usage: RemovalFloor.exe FOLDER\n");
         return 2;
     }
-    std::wstring folder = argv[1];
-    LocalFree(argv);
     // The long form, as the program uses under its data folder.
-    if (folder.size() >= 3 && folder[1] == L':' && folder[2] == L'\\') folder = L"\\\\?\\" + folder;
+    const std::wstring folder = winetest::LongForm(arguments[1]);
     LARGE_INTEGER frequency, start, end;
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&start);

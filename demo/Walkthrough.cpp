@@ -1,91 +1,49 @@
-// Demo companion for ./run: a stand-in for the catalog's main window, and a
-// walk through one whole uninstall for machines with no one at the screen.
+// ./run's demo and bench/run's driver, on the Wine tests' library.
 //
-//   Walkthrough catalog <caption>            shows a "TFORM1" window until it is closed
-//   Walkthrough drive <exe> <caption> <dir>  runs the uninstaller: Uninstall, OK, Exit,
-//                                            with screenshots (BMP) in <dir>
-//   Walkthrough shot <exe> <file>            shows the uninstaller's window, saves a
-//                                            screenshot (BMP) and clicks Exit
-#include <windows.h>
+//   Walkthrough layout CD EXE (--title TITLE | --ini FILE) [--sample-data]
+//       lays out CD with a copy of EXE and data\catalog.ini; with
+//       --sample-data, a small per-user data folder too
+//   Walkthrough show CD [--stand-in CAPTION] [--list]
+//       starts the uninstaller from CD (and a shown stand-in catalog) and
+//       waits until the user has ended it
+//   Walkthrough drive CD [--stand-in CAPTION] [--shots FOLDER] [--list]
+//       one whole run with no one at the screen: Uninstall, OK, Exit, with
+//       screenshots (BMP) in FOLDER; WALKTHROUGH_HOLD_MS keeps the box up
+//       that long for a benchmark to read the program's figures
+//   Walkthrough shot CD FILE
+//       starts the uninstaller from CD, saves a screenshot (BMP) of its
+//       window in FILE and clicks Exit
+//   --list shows the data folder's entries before and after.
+#include "Files.h"
+#include "Host.h"
+#include "Program.h"
+#include "StandIn.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
+
+using namespace winetest;
 
 namespace {
 
-LRESULT CALLBACK CatalogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_CLOSE) {
-        std::printf("catalog window: close request received\n");
-        std::fflush(stdout);
-        DestroyWindow(window);
-        return 0;
-    }
-    if (message == WM_DESTROY) PostQuitMessage(0);
-    return DefWindowProcA(window, message, wParam, lParam);
+void Say(const std::string& text) {
+    std::printf("%s\n", text.c_str());
+    std::fflush(stdout);
 }
 
-HWND CreateCatalogWindow(const char* caption) {
-    WNDCLASSA windowClass{};
-    windowClass.lpfnWndProc = CatalogProc;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    windowClass.lpszClassName = "TFORM1";
-    RegisterClassA(&windowClass);
-    HWND window = CreateWindowExA(0, "TFORM1", caption, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 360, 200, nullptr,
-                                  nullptr, windowClass.hInstance, nullptr);
-    return window;
-}
+bool g_list = false;
 
-DWORD WINAPI CatalogThread(LPVOID caption) {
-    CreateCatalogWindow(static_cast<const char*>(caption));
-    MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-    return 0;
-}
-
-struct Search {
-    DWORD process;
-    const char* className;
-    HWND found;
-};
-
-BOOL CALLBACK FindProcessWindow(HWND window, LPARAM data) {
-    auto* search = reinterpret_cast<Search*>(data);
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    char className[64] = "";
-    GetClassNameA(window, className, sizeof className);
-    if (process == search->process && IsWindowVisible(window) &&
-        (!search->className || std::string(className) == search->className) &&
-        std::string(className) != "TApplication") {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-HWND WaitForWindow(DWORD process, const char* className, DWORD timeoutMs) {
-    const DWORD start = GetTickCount();
-    while (GetTickCount() - start < timeoutMs) {
-        Search search{process, className, nullptr};
-        EnumWindows(FindProcessWindow, reinterpret_cast<LPARAM>(&search));
-        if (search.found) return search.found;
-        Sleep(10);
-    }
-    return nullptr;
-}
-
-HWND ChildByText(HWND parent, const char* text) { return FindWindowExA(parent, nullptr, "BUTTON", text); }
-
-std::string WindowText(HWND window) {
-    char text[1024] = "";
-    SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000,
-                        nullptr);
-    return text;
+void ShowDataFolder(const char* when) {
+    if (!g_list) return;
+    const std::string data = DataFolder();
+    Say(std::string(when) + ":");
+    if (!Exists(data)) return Say("  (the data folder is gone)");
+    Say("  Trovamix\\");
+    for (const Entry& entry : ListTree(data)) Say("  Trovamix" + entry.name);
 }
 
 void Screenshot(const std::string& path) {
@@ -109,120 +67,144 @@ void Screenshot(const std::string& path) {
     file.bfType = 0x4D42;
     file.bfOffBits = sizeof file + sizeof header;
     file.bfSize = file.bfOffBits + static_cast<DWORD>(pixels.size());
-    if (FILE* out = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(&file, sizeof file, 1, out);
-        std::fwrite(&header, sizeof header, 1, out);
-        std::fwrite(pixels.data(), 1, pixels.size(), out);
-        std::fclose(out);
-    }
+    std::string bytes(reinterpret_cast<const char*>(&file), sizeof file);
+    bytes.append(reinterpret_cast<const char*>(&header), sizeof header);
+    bytes += pixels;
+    MakeFile(path, bytes);
     DeleteObject(bitmap);
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
 }
 
-// Starts the uninstaller and waits for its window; false (and says why) when
-// none shows.
-bool StartUninstaller(const char* exe, PROCESS_INFORMATION& process, HWND& window) {
-    std::string commandLine = std::string("\"") + exe + "\"";
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    if (!CreateProcessA(exe, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-        std::printf("could not start %s\n", exe);
-        return false;
+int Layout(const std::string& cdFolder, const std::string& exe, const std::vector<std::string>& options) {
+    std::string ini;
+    bool sample = false;
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        if (options[i] == "--sample-data") sample = true;
+        else if (options[i] == "--title" && i + 1 < options.size()) ini = "[General]\r\ntitle=" + options[++i] + "\r\n";
+        else if (options[i] == "--ini" && i + 1 < options.size()) ini = ReadBytes(options[++i]);
+        else return 2;
     }
-    window = WaitForWindow(process.dwProcessId, nullptr, 30000);
-    if (window) return true;
-    std::printf("the uninstaller showed no window\n");
-    TerminateProcess(process.hProcess, 3);
-    return false;
+    LayOutCd(cdFolder, exe, CdOptions{ini.c_str()});
+    Say("CD: " + cdFolder);
+    if (sample) {
+        const std::string data = FreshFolder(DataFolder());
+        MakeFile(data + "\\favourites.txt", "favourites\r\n");
+        MakeFile(data + "\\catalogs\\spring\\recent.lst", "recent\r\n");
+        MakeFile(data + "\\cache\\thumbs.db", "thumbnail\r\n");
+        Say("per-user data folder: " + data + "\\");
+    }
+    return 0;
 }
 
-int EndUninstaller(HWND window, const PROCESS_INFORMATION& process) {
-    PostMessageA(ChildByText(window, "Exit"), BM_CLICK, 0, 0);
-    std::printf("clicked Exit\n");
-    DWORD code = 259;
-    if (WaitForSingleObject(process.hProcess, 15000) == WAIT_OBJECT_0) GetExitCodeProcess(process.hProcess, &code);
-    else TerminateProcess(process.hProcess, 3);
-    std::printf("uninstaller ended with exit code %lu\n", code);
-    return code == 0 ? 0 : 1;
+std::unique_ptr<StandInCatalog> StartStandIn(const std::string& caption) {
+    if (caption.empty()) return nullptr;
+    CatalogOptions options;
+    options.caption = caption;
+    options.visible = true;
+    auto catalog = std::make_unique<StandInCatalog>(options);
+    Say("stand-in catalog window: \"" + caption + "\"");
+    return catalog;
 }
 
-int Shot(const char* exe, const std::string& file) {
-    PROCESS_INFORMATION process{};
-    HWND window = nullptr;
-    if (!StartUninstaller(exe, process, window)) return 1;
+void SayCatalog(StandInCatalog* catalog) {
+    if (catalog) Say(std::string("catalog window ") + (catalog->Closed() ? "was asked to close" : "was not asked to close"));
+}
+
+// A person is at the screen: the demo lasts as long as they like, up to a day.
+int Show(const std::string& cdFolder, const std::string& caption) {
+    ShowDataFolder("before");
+    const auto catalog = StartStandIn(caption);
+    Program program(cdFolder + "\\Uninstall.exe");
+    Say("the uninstaller is up: try it");
+    const auto code = program.Finish(24 * 3600 * 1000);
+    Say(code ? Format("uninstaller ended with exit code %lu", *code) : std::string("uninstaller did not end"));
+    SayCatalog(catalog.get());
+    ShowDataFolder("after");
+    return code && *code == 0 ? 0 : 1;
+}
+
+int Drive(const std::string& cdFolder, const std::string& caption, const std::string& shots) {
+    ShowDataFolder("before");
+    const auto catalog = StartStandIn(caption);
+    Program program(cdFolder + "\\Uninstall.exe");
+    Say("window shown: \"" + TextOf(program.window) + "\"");
+    if (!shots.empty()) {
+        Sleep(800);
+        Screenshot(shots + "\\1-window.bmp");
+    }
+    const ULONGLONG clicked = Now();
+    Program::Click(program.uninstallButton);
+    Say("clicked Uninstall");
+    if (const auto box = program.WaitBox(600000)) {
+        Say(Format("uninstall took %llu ms", Now() - clicked));
+        if (const char* hold = std::getenv("WALKTHROUGH_HOLD_MS")) Sleep(std::strtoul(hold, nullptr, 10));
+        if (!shots.empty()) {
+            Sleep(800);
+            Screenshot(shots + "\\2-message.bmp");
+        }
+        Say("message box \"" + box->caption + "\": " + box->text);
+        program.Dismiss(*box);
+        Say("clicked OK");
+    } else {
+        Say("no message box appeared");
+    }
+    Say("clicked Exit");
+    const auto code = program.Exit(15000);
+    Say(code ? Format("uninstaller ended with exit code %lu", *code) : std::string("uninstaller did not end"));
+    SayCatalog(catalog.get());
+    ShowDataFolder("after");
+    return code && *code == 0 ? 0 : 1;
+}
+
+int Shot(const std::string& cdFolder, const std::string& file) {
+    Program program(cdFolder + "\\Uninstall.exe");
     Sleep(800);
     Screenshot(file);
     HDC screen = GetDC(nullptr);
     RECT client{};
-    GetClientRect(window, &client);
-    std::printf("window shown at %d DPI, client area %ldx%ld\n", GetDeviceCaps(screen, LOGPIXELSY), client.right,
-                client.bottom);
+    GetClientRect(program.window, &client);
+    Say(Format("window shown at %d DPI, client area %ldx%ld", GetDeviceCaps(screen, LOGPIXELSY), client.right,
+               client.bottom));
     ReleaseDC(nullptr, screen);
-    return EndUninstaller(window, process);
+    Say("clicked Exit");
+    const auto code = program.Exit(15000);
+    Say(code ? Format("uninstaller ended with exit code %lu", *code) : std::string("uninstaller did not end"));
+    return code && *code == 0 ? 0 : 1;
 }
 
-// The stand-in catalog in a process of its own, as the real one is: the
-// uninstaller waits for that process to end after closing its window.
-bool StartCatalog(const char* caption, PROCESS_INFORMATION& catalog) {
-    char self[MAX_PATH];
-    GetModuleFileNameA(nullptr, self, MAX_PATH);
-    std::string commandLine = std::string("\"") + self + "\" catalog \"" + caption + "\"";
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    return CreateProcessA(self, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &catalog);
-}
-
-int Drive(const char* exe, const char* caption, const std::string& folder) {
-    PROCESS_INFORMATION catalog{};
-    if (!StartCatalog(caption, catalog)) {
-        std::printf("could not start the stand-in catalog\n");
-        return 1;
-    }
-    Sleep(1500);
-    PROCESS_INFORMATION process{};
-    HWND window = nullptr;
-    if (!StartUninstaller(exe, process, window)) return 1;
-    Sleep(800);
-    Screenshot(folder + "\\1-window.bmp");
-    std::printf("window shown: \"%s\"\n", WindowText(window).c_str());
-    PostMessageA(ChildByText(window, "Uninstall"), BM_CLICK, 0, 0);
-    std::printf("clicked Uninstall\n");
-    const DWORD clicked = GetTickCount();
-    HWND box = WaitForWindow(process.dwProcessId, "#32770", 600000);
-    if (box) {
-        std::printf("uninstall took %lu ms\n", GetTickCount() - clicked);
-        std::fflush(stdout);
-        // Lets a benchmark read the process's figures while the box shows.
-        if (const char* hold = std::getenv("WALKTHROUGH_HOLD_MS")) Sleep(std::strtoul(hold, nullptr, 10));
-        Sleep(800);
-        Screenshot(folder + "\\2-message.bmp");
-        std::printf("message box \"%s\": %s\n", WindowText(box).c_str(),
-                    WindowText(GetDlgItem(box, 0xFFFF)).c_str());
-        PostMessageA(box, WM_COMMAND, IDOK, 0);
-        std::printf("clicked OK\n");
-        Sleep(500);
-    } else {
-        std::printf("no message box appeared\n");
-    }
-    const int result = EndUninstaller(window, process);
-    // The stand-in ends by itself once asked to close; one still running was not asked.
-    const bool asked = WaitForSingleObject(catalog.hProcess, 0) == WAIT_OBJECT_0;
-    if (!asked) TerminateProcess(catalog.hProcess, 1);
-    std::printf("catalog window %s\n", asked ? "was asked to close" : "was not asked to close");
-    return result;
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: Walkthrough layout CD EXE (--title TITLE | --ini FILE) [--sample-data]\n"
+                 "       Walkthrough show CD [--stand-in CAPTION] [--list]\n"
+                 "       Walkthrough drive CD [--stand-in CAPTION] [--shots FOLDER] [--list]\n"
+                 "       Walkthrough shot CD FILE\n");
+    return 2;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "catalog" && argc == 3) {
-        CatalogThread(argv[2]);
-        return 0;
+int main() {
+    const std::vector<std::string> arguments = Arguments();
+    if (arguments.size() < 3) return Usage();
+    const std::string& mode = arguments[1];
+    const std::string& cd = arguments[2];
+    std::string caption, shots;
+    try {
+        if (mode == "layout" && arguments.size() >= 4)
+            return Layout(cd, arguments[3], {arguments.begin() + 4, arguments.end()});
+        if (mode == "shot" && arguments.size() == 4) return Shot(cd, arguments[3]);
+        for (std::size_t i = 3; i < arguments.size(); ++i) {
+            if (arguments[i] == "--stand-in" && i + 1 < arguments.size()) caption = arguments[++i];
+            else if (arguments[i] == "--shots" && i + 1 < arguments.size()) shots = arguments[++i];
+            else if (arguments[i] == "--list") g_list = true;
+            else return Usage();
+        }
+        if (mode == "show") return Show(cd, caption);
+        if (mode == "drive") return Drive(cd, caption, shots);
+    } catch (const std::exception& error) {
+        std::printf("walkthrough: %s\n", error.what());
+        return 1;
     }
-    if (mode == "drive" && argc == 5) return Drive(argv[2], argv[3], argv[4]);
-    if (mode == "shot" && argc == 4) return Shot(argv[2], argv[3]);
-    std::fprintf(stderr, "usage: Walkthrough catalog <caption> | drive <exe> <caption> <folder> | shot <exe> <file>\n");
-    return 2;
+    return Usage();
 }

@@ -1,7 +1,8 @@
 # The host build: unit tests on the in-memory platform, and the registration
 # of every other check (the unit tests again under sanitizers, fuzz targets,
-# Wine end-to-end, the shipped exe's static checks, analysers) so that one
-# ctest run reports them all.
+# Wine end-to-end, the platform contract, the shipped exe's static checks,
+# analysers) so that one ctest run reports them all. A suite whose file is
+# missing stops the configuration, and every entry has a time bound.
 enable_testing()
 set(WIN32_BUILD_DIR ${CMAKE_SOURCE_DIR}/build/win32 CACHE PATH "Build folder of the shipped i686 exe")
 set(WIN64_BUILD_DIR ${CMAKE_SOURCE_DIR}/build/win64 CACHE PATH "Build folder of the x86-64 exe the Wine tests run")
@@ -9,15 +10,15 @@ set(SANITIZE_BUILD_DIR ${CMAKE_SOURCE_DIR}/build/host-sanitize CACHE PATH "Host 
 set(FUZZ_BUILD_DIR ${CMAKE_SOURCE_DIR}/build/fuzz CACHE PATH "Build folder of the fuzz targets")
 set(FUZZ_SECONDS 30 CACHE STRING "How long each fuzz target runs in a test run")
 
-include(${CMAKE_SOURCE_DIR}/tests/unit/unit.cmake OPTIONAL)
-include(${CMAKE_SOURCE_DIR}/tests/e2e/register.cmake OPTIONAL)
-include(${CMAKE_SOURCE_DIR}/tests/static/register.cmake OPTIONAL)
-include(${CMAKE_SOURCE_DIR}/tests/contract/contract.cmake OPTIONAL)
-include(${CMAKE_SOURCE_DIR}/tests/toolkit/toolkit.cmake OPTIONAL)
+include(${CMAKE_SOURCE_DIR}/tests/unit/unit.cmake)
+include(${CMAKE_SOURCE_DIR}/tests/e2e/register.cmake)
+include(${CMAKE_SOURCE_DIR}/tests/static/register.cmake)
+include(${CMAKE_SOURCE_DIR}/tests/contract/contract.cmake)
+include(${CMAKE_SOURCE_DIR}/tests/toolkit/toolkit.cmake)
 
 if(NOT SANITIZE)
   add_test(NAME unit_sanitized COMMAND ${SANITIZE_BUILD_DIR}/unit_tests --gtest_brief=1)
-  set_tests_properties(unit_sanitized PROPERTIES
+  set_tests_properties(unit_sanitized PROPERTIES TIMEOUT 300
     ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   foreach(target settings registry walk)
     add_test(NAME fuzz.${target}
@@ -25,3 +26,13 @@ if(NOT SANITIZE)
     set_tests_properties(fuzz.${target} PROPERTIES TIMEOUT 300)
   endforeach()
 endif()
+
+# Every entry registered here has a bound: a hang ends with its name. (The
+# unit tests' entries are discovered at build time, each with its bound.)
+get_property(_registered DIRECTORY PROPERTY TESTS)
+foreach(_test IN LISTS _registered)
+  get_test_property(${_test} TIMEOUT _bound)
+  if(NOT _bound)
+    message(FATAL_ERROR "the test ${_test} has no TIMEOUT")
+  endif()
+endforeach()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the shipped 32-bit exe and the 64-bit one (each with its Wine test
-# driver), and the native host builds (plain, sanitized, fuzz targets) that
-# run every test; with "windows", only the two exes.
+# Builds the shipped 32-bit exe and the 64-bit one (each with the Windows
+# test programs of its word size, build/<build>/testbin/), and the native
+# host builds (plain, sanitized, fuzz targets) that run every test; with
+# "windows", only the two Windows builds.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"

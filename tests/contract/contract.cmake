@@ -4,24 +4,13 @@
 # shipped word size) under the 32-bit loader. Both use the e2e tests' Wine
 # environment fixture. A kernel that refuses 32-bit programs reports
 # contract.win32 as skipped, saying so; anything else missing fails.
-if(TARGET unit_tests)
-  target_sources(unit_tests PRIVATE
-    ${CMAKE_CURRENT_LIST_DIR}/PlatformContract.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/FakeFixture.cpp)
+if(NOT TARGET unit_tests)
+  message(FATAL_ERROR "the contract's rows on the fake run inside unit_tests, which is not defined")
 endif()
+target_sources(unit_tests PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/PlatformContract.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FakeFixture.cpp)
 
-foreach(build win64 win32)
-  if(build STREQUAL win32)
-    set(dir ${WIN32_BUILD_DIR})
-    set(loader --wine32)
-  else()
-    set(dir ${WIN64_BUILD_DIR})
-    set(loader)
-  endif()
-  add_test(NAME contract.${build}
-    COMMAND ${E2E_ENV} run ${E2E_WORK}/wine ${loader} ${dir}/contract/contract_tests.exe)
-  # The rows' scratch folders and keys are their own, but the prefix's
-  # profile is shared: one Wine user at a time.
-  set_tests_properties(contract.${build} PROPERTIES
-    FIXTURES_REQUIRED e2e_wine RESOURCE_LOCK e2e_wine TIMEOUT 300 SKIP_RETURN_CODE 77 LABELS contract)
-endforeach()
+# The rows' scratch folders and keys are their own, but the prefix's profile
+# is shared: one Wine user at a time.
+wine_test(contract.<BUILD> "" ${E2E_WORK}/wine 300 contract contract_tests.exe)

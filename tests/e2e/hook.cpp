@@ -1,7 +1,7 @@
-// A WH_CALLWNDPROC hook that the test driver installs on the program's
+// A WH_CALLWNDPROC hook that the end-to-end tests install on the program's
 // thread. Under Wine (and on Windows), WM_GETFONT and WM_GETICON sent from
 // another process give nothing useful, so this hook reads them in-process
-// and hands the result back to the driver's reply window with WM_COPYDATA.
+// and hands the result back to the tests' reply window with WM_COPYDATA.
 // It also hands the window a DPI change from inside its thread (hook.h).
 #include "hook.h"
 
@@ -13,7 +13,6 @@ UINT QueryMessage() {
 }
 
 void Send(HWND target, HWND replyWindow, std::uint32_t kind, HookReply& reply) {
-    reply.kind = kind;
     COPYDATASTRUCT data{};
     data.dwData = kind;
     data.cbData = sizeof reply;
@@ -27,11 +26,10 @@ void Answer(HWND target, HWND replyWindow, std::uint32_t kind) {
     HookReply reply{};
     HFONT font = reinterpret_cast<HFONT>(SendMessageA(target, WM_GETFONT, 0, 0));
     reply.hasFont = font != nullptr;
-    if (font) reply.fontBytes = static_cast<std::uint32_t>(GetObjectA(font, sizeof reply.font, &reply.font));
+    if (font) GetObjectA(font, sizeof reply.font, &reply.font);
     reply.bigIcon = static_cast<std::uint64_t>(SendMessageA(target, WM_GETICON, ICON_BIG, 0));
     reply.smallIcon = static_cast<std::uint64_t>(SendMessageA(target, WM_GETICON, ICON_SMALL, 0));
     reply.classIcon = static_cast<std::uint64_t>(GetClassLongPtrA(target, GCLP_HICON));
-    reply.classSmallIcon = static_cast<std::uint64_t>(GetClassLongPtrA(target, GCLP_HICONSM));
     Send(target, replyWindow, kind, reply);
 }
 

@@ -1,4 +1,4 @@
-// What the test driver and its hook DLL share: the query message and the
+// What the end-to-end tests and their hook DLL share: the query message and the
 // reply that the hook sends back from inside the program's thread.
 #pragma once
 
@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-// Sent to a window of the program: wParam is the driver's reply window,
+// Sent to a window of the program: wParam is the tests' reply window,
 // lParam is the query kind.
 #define E2E_QUERY_MESSAGE "Trovamix.E2E.Query"
 
@@ -23,13 +23,10 @@ enum : std::uint32_t { kQueryFontAndIcons = 1, kDpiChange = 2 };
 
 // Delivered to the reply window as WM_COPYDATA, dwData = query kind.
 struct HookReply {
-    std::uint32_t kind;
-    std::uint32_t hasFont;  // WM_GETFONT gave a handle
-    std::uint32_t fontBytes;  // what GetObjectA returned
+    std::uint32_t hasFont;   // WM_GETFONT gave a handle
     LOGFONTA font;
-    std::uint64_t bigIcon;     // WM_GETICON ICON_BIG
-    std::uint64_t smallIcon;   // WM_GETICON ICON_SMALL
-    std::uint64_t classIcon;   // GetClassLongPtr GCLP_HICON
-    std::uint64_t classSmallIcon;  // GetClassLongPtr GCLP_HICONSM
-    std::uint32_t staleFonts;      // kDpiChange only
+    std::uint64_t bigIcon;    // WM_GETICON ICON_BIG
+    std::uint64_t smallIcon;  // WM_GETICON ICON_SMALL
+    std::uint64_t classIcon;  // GetClassLongPtr GCLP_HICON
+    std::uint32_t staleFonts;  // kDpiChange only
 };

@@ -5,6 +5,8 @@
 #include "platform/Toolkit.h"
 #include "platform/win32/Runtime.h"
 
+#include "Program.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -101,9 +103,10 @@ LRESULT CALLBACK OnEveryMessage(int code, WPARAM wParam, LPARAM lParam) {
 // Runs inside the toolkit's message loop once the form is up.
 void CALLBACK OnceUp(HWND, UINT, UINT_PTR timer, DWORD) {
     KillTimer(nullptr, timer);
-    g_form = FindWindowA(nullptr, kCaption);
-    g_first = FindWindowExA(g_form, nullptr, "Button", "First");
-    g_second = FindWindowExA(g_form, nullptr, "Button", "Second");
+    for (HWND window : winetest::TopWindowsOf(GetCurrentProcessId()))
+        if (winetest::TextOf(window) == kCaption) g_form = window;
+    g_first = winetest::ChildOf(g_form, "Button", "First");
+    g_second = winetest::ChildOf(g_form, "Button", "Second");
     SetFocus(g_second);
     g_focusedSecond = GetFocus() == g_second;
     SetWindowsHookExA(WH_CALLWNDPROC, OnEveryMessage, nullptr, GetCurrentThreadId());

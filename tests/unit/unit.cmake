@@ -36,4 +36,4 @@ if(SANITIZE)
   endforeach()
 endif()
 
-gtest_discover_tests(unit_tests TEST_PREFIX "unit." NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60)
+gtest_discover_tests(unit_tests TEST_PREFIX "unit." NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 60)

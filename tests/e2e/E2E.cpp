@@ -1,0 +1,321 @@
+// The end-to-end test program's entry and shared fixture.
+//
+//   e2e_tests.exe --exe PATH --shipped PATH [--area NAME] [gtest flags]
+//
+// --area runs the cases written in <NAME>Test.cpp, whatever their suite.
+#include "E2E.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace e2e {
+
+namespace {
+std::string g_exe;
+std::string g_shipped;
+}  // namespace
+
+const std::string& ExeUnderTest() { return g_exe; }
+const std::string& ShippedExe() { return g_shipped; }
+
+namespace {
+
+const char kIncompleteOpening[] =
+    "Trovamix could not be completely uninstalled.\r\n\r\nSome of its data is still in the folder\r\n";
+
+}  // namespace
+
+std::string IncompleteText(const std::string& dataFolder, const std::string& stayedLines, const std::string& advice) {
+    return kIncompleteOpening + dataFolder + "\r\n\r\nWhat stayed:\r\n" + stayedLines + "\r\n" + advice;
+}
+
+void E2E::SetUp() {
+    const std::string appData = AppDataFolder();
+    ASSERT_TRUE(!appData.empty() && IsFolder(appData)) << "the prefix has no application-data folder: "
+                                                       << Quote(appData);
+    Note("data folder " + DataFolder());
+}
+
+void E2E::TearDown() { RemoveTree(DataFolder()); }
+
+std::string E2E::CaseFolder() const {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    return SystemDrive() + "trovamix-e2e\\" + test->test_suite_name() + "." + test->name();
+}
+
+Cd E2E::MakeCd(const CdOptions& options) { return LayOutCd(CaseFolder() + "\\cd", ExeUnderTest(), options); }
+
+void E2E::UninstallOnce(const Cd& cd, const std::function<void(Program&, const Box&, ULONGLONG)>& atBox) {
+    Program program(cd.exe);
+    const ULONGLONG clicked = Now();
+    Program::Click(program.uninstallButton);
+    const auto box = program.WaitBox(15000);
+    ASSERT_TRUE(box) << "a message box within 15 s of the click on \"Uninstall\"";
+    atBox(program, *box, Now() - clicked);
+    EXPECT_TRUE(program.Dismiss(*box)) << "the box closes with OK";
+    ExpectExit(program);
+}
+
+void ExpectSingleOk(const Box& box) {
+    std::string texts;
+    for (const auto& text : box.buttonTexts) texts += (texts.empty() ? "" : ", ") + Quote(text);
+    EXPECT_TRUE(box.buttonTexts.size() == 1 && box.buttonTexts[0] == "OK") << "a single OK button; found: " << texts;
+}
+
+namespace {
+
+// All but the text.
+void ExpectResultBoxShape(Program& program, const Box& box) {
+    EXPECT_EQ(1, program.VisibleBoxes()) << "one message box";
+    EXPECT_EQ("Uninstaller", box.caption) << "the result box's caption";
+    ExpectSingleOk(box);
+    EXPECT_EQ(nullptr, box.owner) << "the result box has no owner window (GW_OWNER)";
+    EXPECT_FALSE(box.iconShown) << "the result box shows no icon (MB_OK)";
+    EXPECT_TRUE(IsWindowEnabled(program.window)) << "the main window stays enabled while the result box shows";
+}
+
+}  // namespace
+
+void ExpectResultBox(Program& program, const Box& box, const std::string& text) {
+    ExpectResultBoxShape(program, box);
+    EXPECT_TRUE(Wide(text) == box.wideText) << "the result box's text\n  expected: " << Quote(text)
+                                            << "\n  actual:   " << Quote(box.text);
+}
+
+void ExpectIncompleteBox(Program& program, const Box& box, const std::string& dataFolder,
+                         const std::vector<std::string>& lines, std::size_t total, const std::string& advice) {
+    ExpectResultBoxShape(program, box);
+    const std::string head = kIncompleteOpening + dataFolder + "\r\n\r\nWhat stayed:\r\n";
+    ASSERT_EQ(Quote(head), Quote(box.text.substr(0, head.size()))) << "the result box: opening and folder line";
+    std::vector<std::string> listed;
+    std::size_t at = head.size();
+    for (std::size_t end; (end = box.text.find("\r\n", at)) != std::string::npos && end != at; at = end + 2)
+        listed.push_back(box.text.substr(at, end - at));
+    const std::size_t shown = std::min<std::size_t>(total, 3);
+    if (total > shown && !listed.empty()) {
+        EXPECT_EQ(Format("and %lu more", static_cast<unsigned long>(total - shown)), listed.back())
+            << "the result box: the entries not listed are counted";
+        listed.pop_back();
+    }
+    EXPECT_EQ(shown, listed.size()) << "the result box: entries listed";
+    std::string all;
+    for (const std::string& pattern : lines) all += "\n    " + Quote(pattern);
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        const std::string& line = listed[i];
+        const bool known = std::any_of(lines.begin(), lines.end(), [&](const std::string& pattern) {
+            return line == pattern || (!pattern.empty() && pattern.back() == '*' &&
+                                       line.compare(0, pattern.size() - 1, pattern, 0, pattern.size() - 1) == 0);
+        });
+        EXPECT_TRUE(known) << "the result box lists an entry that stayed, with its reason: " << Quote(line)
+                           << "\n  expected one of:" << all;
+        EXPECT_TRUE(std::find(listed.begin(), listed.begin() + i, line) == listed.begin() + i)
+            << "the result box lists it once: " << Quote(line);
+    }
+    EXPECT_EQ(Quote("\r\n" + advice), Quote(box.text.substr(std::min(at, box.text.size()))))
+        << "the result box: the advice after the list";
+}
+
+void ExpectRemovedWhole(Program& program, const Box& box) {
+    const std::string data = DataFolder();
+    EXPECT_FALSE(Exists(data)) << "the data folder is removed; " << (Exists(data) ? Leftovers(data) : "");
+    ExpectResultBox(program, box, kSuccessText);
+}
+
+void ExpectExit(Program& program) {
+    const auto code = program.Exit();
+    ASSERT_TRUE(code) << "the program ends after a click on \"Exit\"";
+    EXPECT_EQ(0u, *code) << "the exit code after \"Exit\"";
+}
+
+void MakeRemovableTree(const std::string& data) {
+    MakeFile(data + "\\settings.dat", "x");
+    MakeFile(data + "\\hidden.dat", "x", FILE_ATTRIBUTE_HIDDEN);
+    MakeFile(data + "\\system.dat", "x", FILE_ATTRIBUTE_SYSTEM);
+    MakeFile(data + "\\both.dat", "x", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
+    MakeFile(data + "\\noext", "x");
+    MakeFile(data + "\\cache\\a.bin", "a");
+    MakeFile(data + "\\cache\\deeper\\deepest\\z.bin", "z");
+    MakeFolder(data + "\\cache\\empty");
+    MakeFolder(data + "\\hiddendir", FILE_ATTRIBUTE_HIDDEN);
+    MakeFile(data + "\\hiddendir\\h.txt", "h", FILE_ATTRIBUTE_HIDDEN);
+    MakeFolder(data + "\\systemdir", FILE_ATTRIBUTE_SYSTEM);
+    MakeFile(data + "\\systemdir\\s.txt", "s");
+}
+
+std::string Geometry(long left, long top, long width, long height) {
+    return Format("(%ld,%ld) %ldx%ld", left, top, width, height);
+}
+
+std::string GeometryOf(HWND control) {
+    const RECT rect = ClientRectOf(control);
+    return Geometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+}
+
+void ExpectHeldAt(Program& program, SIZE size) {
+    MINMAXINFO info{};
+    DWORD_PTR result = 0;
+    ASSERT_TRUE(SendMessageTimeoutW(program.window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info),
+                                    SMTO_ABORTIFHUNG, 5000, &result))
+        << "WM_GETMINMAXINFO answered";
+    const std::string expected = Format("%ldx%ld", size.cx, size.cy);
+    EXPECT_EQ(expected, Format("%ldx%ld", info.ptMinTrackSize.x, info.ptMinTrackSize.y)) << "the minimum tracking size";
+    EXPECT_EQ(expected, Format("%ldx%ld", info.ptMaxTrackSize.x, info.ptMaxTrackSize.y)) << "the maximum tracking size";
+}
+
+void ExpectNoSizingEdges(Program& program) {
+    RECT outer{};
+    GetWindowRect(program.window, &outer);
+    const long midX = (outer.left + outer.right) / 2;
+    const long midY = (outer.top + outer.bottom) / 2;
+    const struct {
+        const char* name;
+        long x, y;
+    } points[] = {{"left edge", outer.left, midY},
+                  {"right edge", outer.right - 1, midY},
+                  {"bottom edge", midX, outer.bottom - 1},
+                  {"top-left corner", outer.left, outer.top},
+                  {"top-right corner", outer.right - 1, outer.top},
+                  {"bottom-left corner", outer.left, outer.bottom - 1},
+                  {"bottom-right corner", outer.right - 1, outer.bottom - 1}};
+    for (const auto& point : points) {
+        DWORD_PTR hit = 0;
+        SendMessageTimeoutW(program.window, WM_NCHITTEST, 0, MAKELPARAM(point.x, point.y), SMTO_ABORTIFHUNG, 5000,
+                            &hit);
+        EXPECT_FALSE(hit >= HTLEFT && hit <= HTBOTTOMRIGHT)
+            << "WM_NCHITTEST on the " << point.name << " gives a sizing code: " << hit;
+    }
+}
+
+namespace {
+
+// What the hook sent back last, and of which kind.
+HookReply g_answer{};
+std::uint32_t g_answerKind = 0;
+
+}  // namespace
+
+HookQuery::HookQuery(Program& program) {
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = ReplyProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"TrovamixE2EReply";
+    RegisterClassW(&windowClass);
+    reply_ = CreateWindowExW(0, windowClass.lpszClassName, L"e2e reply", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                             windowClass.hInstance, nullptr);
+    if (!reply_) Fail("cannot make the hook's reply window", GetLastError());
+    const std::string dll = SelfFolder() + "e2ehook.dll";
+    module_ = LoadLibraryW(Wide(dll).c_str());
+    if (!module_) Fail("cannot load " + dll, GetLastError());
+    auto proc = reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(GetProcAddress(module_, "E2ECallWndProc")));
+    if (!proc) Fail("no E2ECallWndProc in " + dll);
+    hook_ = SetWindowsHookExW(WH_CALLWNDPROC, proc, module_, program.ThreadId());
+    if (!hook_) Fail("SetWindowsHookEx(WH_CALLWNDPROC) on the program's thread", GetLastError());
+}
+
+HookQuery::~HookQuery() {
+    if (hook_) UnhookWindowsHookEx(hook_);
+    if (reply_) DestroyWindow(reply_);
+    if (module_) FreeLibrary(module_);
+}
+
+bool HookQuery::Ask(HWND target, HookReply& reply) { return Query(target, kQueryFontAndIcons, reply); }
+
+bool HookQuery::ChangeDpi(HWND window, int dpi, const RECT& suggested, HookReply& reply) {
+    // The request goes in the reply window's caption (hook.h).
+    SetWindowTextA(reply_, Format("%d %ld %ld %ld %ld", dpi, suggested.left, suggested.top, suggested.right,
+                                  suggested.bottom)
+                               .c_str());
+    return Query(window, kDpiChange, reply);
+}
+
+bool HookQuery::Query(HWND target, std::uint32_t kind, HookReply& reply) {
+    static const UINT message = RegisterWindowMessageA(E2E_QUERY_MESSAGE);
+    g_answerKind = 0;
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(target, message, reinterpret_cast<WPARAM>(reply_), kind, SMTO_ABORTIFHUNG, 5000, &result);
+    // A reply may still be on its way as a sent message.
+    WaitFor(
+        [] {
+            MSG m;
+            PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE);
+            return g_answerKind != 0;
+        },
+        1000);
+    reply = g_answer;
+    return g_answerKind == kind;
+}
+
+LRESULT CALLBACK HookQuery::ReplyProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COPYDATA) {
+        const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        if (data && data->cbData == sizeof(HookReply)) {
+            std::memcpy(&g_answer, data->lpData, sizeof g_answer);
+            g_answerKind = static_cast<std::uint32_t>(data->dwData);
+        }
+        return TRUE;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace e2e
+
+namespace {
+
+// The full names of the cases written in <area>Test.cpp.
+std::string AreaFilter(const std::string& area) {
+    const std::string file = area + "Test.cpp";
+    std::string filter;
+    const auto* unit = ::testing::UnitTest::GetInstance();
+    for (int i = 0; i < unit->total_test_suite_count(); ++i) {
+        const auto* suite = unit->GetTestSuite(i);
+        for (int j = 0; j < suite->total_test_count(); ++j) {
+            const auto* test = suite->GetTestInfo(j);
+            const std::string path = test->file();
+            if (path.size() > file.size() && path.compare(path.size() - file.size(), file.size(), file) == 0 &&
+                (path[path.size() - file.size() - 1] == '/' || path[path.size() - file.size() - 1] == '\\'))
+                filter += (filter.empty() ? "" : ":") + std::string(suite->name()) + "." + test->name();
+        }
+    }
+    return filter;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    ::testing::InitGoogleTest(&argc, argv);
+    winetest::SetProblemReporter([](const std::string& text) { ADD_FAILURE() << text; });
+    const std::vector<std::string> arguments = winetest::Arguments();
+    std::string area;
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        const std::string& option = arguments[i];
+        if (option.compare(0, 7, "--gtest") == 0) continue;
+        if (i + 1 >= arguments.size()) {
+            std::fprintf(stderr, "usage: e2e_tests.exe --exe PATH --shipped PATH [--area NAME] [gtest flags]\n");
+            return 2;
+        }
+        if (option == "--exe") e2e::g_exe = arguments[++i];
+        else if (option == "--shipped") e2e::g_shipped = arguments[++i];
+        else if (option == "--area") area = arguments[++i];
+        else {
+            std::fprintf(stderr, "unknown option %s\n", option.c_str());
+            return 2;
+        }
+    }
+    for (const std::string* exe : {&e2e::g_exe, &e2e::g_shipped}) {
+        if (exe->empty() || !winetest::Exists(*exe)) {
+            std::fprintf(stderr, "an exe to test is missing: %s\n", winetest::Quote(*exe).c_str());
+            return 1;
+        }
+    }
+    if (!area.empty()) {
+        const std::string filter = AreaFilter(area);
+        if (filter.empty()) {
+            std::fprintf(stderr, "no cases in the area %s (%sTest.cpp)\n", area.c_str(), area.c_str());
+            return 1;
+        }
+        GTEST_FLAG_SET(filter, filter);
+    }
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,123 @@
+// What the end-to-end tests of Uninstall.exe under Wine share: the exes
+// under test, the fixture every case starts from, the product's texts as
+// a user reads them, and the checks of the result box.
+//
+// Each area of the program has its file (WindowTest.cpp, ...); the test
+// program runs one area at a time (--area), and ctest runs each area on
+// each build (register.cmake).
+#pragma once
+
+#include "Files.h"
+#include "Host.h"
+#include "Program.h"
+#include "StandIn.h"
+#include "hook.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+using namespace winetest;
+
+// The exe of this test program's word size (--exe), and the 32-bit one
+// that ships (--shipped).
+const std::string& ExeUnderTest();
+const std::string& ShippedExe();
+
+// An earlier title line (LF only), lines that are no entry of "title", and
+// the last entry, which counts.
+constexpr char kCatalogIni[] =
+    "[General]\r\n"
+    "title=Old Catalog\n"
+    "Title=Wrong Case\r\n"
+    "title =Wrong Blank\r\n"
+    "title=Spring Catalog\r\n"
+    "version=7\r\n";
+constexpr char kCatalogCaption[] = "Spring Catalog - Trovamix";
+constexpr char kInfoText[] = "\r\nTrovamix Uninstaller\r\n     ! For CD -  Users Only!\r\n";
+constexpr char kSuccessText[] = "Trovamix has been successfully uninstall!";
+// The incomplete-uninstall box: its opening and folder line, then what
+// stayed (one line each, with its reason, each ending in CR LF), then advice
+// that fits what stayed.
+constexpr char kByHandAdvice[] = "You can delete the rest of that folder by hand.";
+std::string IncompleteText(const std::string& dataFolder, const std::string& stayedLines, const std::string& advice);
+
+// Every case: the prefix has an application-data folder, the case has a
+// scratch folder of its own, and the data folder is cleared at the end.
+class E2E : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // C:\trovamix-e2e\<case>: outside the user's profile, so that a CD's
+    // path stays plain whatever the user's name.
+    std::string CaseFolder() const;
+    // A CD in the case folder with a copy of the exe under test.
+    Cd MakeCd(const CdOptions& options = CdOptions{kCatalogIni});
+    // An empty per-user data folder.
+    std::string FreshDataFolder() { return FreshFolder(DataFolder()); }
+
+    // Starts the program from `cd`, clicks Uninstall once and runs `atBox`
+    // while the result box shows, with the time since the click; then OK
+    // and Exit.
+    void UninstallOnce(const Cd& cd, const std::function<void(Program&, const Box&, ULONGLONG)>& atBox);
+};
+
+// The uninstall action's box: caption, text, one OK, no owner, no icon, the
+// main window enabled while it shows.
+void ExpectResultBox(Program& program, const Box& box, const std::string& text);
+// The same, for a box whose entries come in the file system's own order:
+// each listed line is one of `lines` (a line ending in '*' stands for any
+// line it begins), each listed once, at most three of `total` listed and the
+// rest counted, then the advice.
+void ExpectIncompleteBox(Program& program, const Box& box, const std::string& dataFolder,
+                         const std::vector<std::string>& lines, std::size_t total, const std::string& advice);
+void ExpectSingleOk(const Box& box);
+// The data folder went whole, and the box says so.
+void ExpectRemovedWhole(Program& program, const Box& box);
+// Exit clicked (unless it ended already), and the program ends with code 0.
+void ExpectExit(Program& program);
+
+// A data folder with hidden, system and nested content, nothing read-only.
+void MakeRemovableTree(const std::string& data);
+
+// "(left,top) widthxheight" of a control in its parent's client area.
+std::string Geometry(long left, long top, long width, long height);
+std::string GeometryOf(HWND control);
+
+// WM_GETMINMAXINFO holds the window at this outer size, and no edge or
+// corner offers resizing (WM_NCHITTEST).
+void ExpectHeldAt(Program& program, SIZE size);
+void ExpectNoSizingEdges(Program& program);
+
+// Sent from another process, WM_GETFONT and WM_GETICON answer nothing under
+// Wine: the hook DLL (hook.cpp) asks inside the program's thread and sends
+// the answer back to a window of ours. It also hands the window a DPI
+// change there.
+class HookQuery {
+public:
+    explicit HookQuery(Program& program);
+    ~HookQuery();
+    HookQuery(const HookQuery&) = delete;
+    HookQuery& operator=(const HookQuery&) = delete;
+
+    // A control's or the window's font and icons; false if no answer came.
+    bool Ask(HWND target, HookReply& reply);
+    // The system's WM_DPICHANGED for a move to a screen of `dpi`, with the
+    // rectangle it suggests; false if the hook did not answer.
+    bool ChangeDpi(HWND window, int dpi, const RECT& suggested, HookReply& reply);
+
+private:
+    bool Query(HWND target, std::uint32_t kind, HookReply& reply);
+    static LRESULT CALLBACK ReplyProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    HWND reply_ = nullptr;
+    HMODULE module_ = nullptr;
+    HHOOK hook_ = nullptr;
+};
+
+}  // namespace e2e

@@ -1,0 +1,240 @@
+// What "Uninstall" does: removes the data folder whole, or says what is
+// left and why; closes the catalog's window first, and only that one; copes
+// with a hung catalog, with one that lets go of its files after its window
+// or talks to every window on its way out, and with files other programs
+// let go of a moment after the click.
+#include "E2E.h"
+
+#include <vector>
+
+namespace e2e {
+namespace {
+
+using Uninstall = E2E;
+
+TEST_F(Uninstall, SpaceKey) {
+    const Cd cd = MakeCd();
+    MakeFile(FreshDataFolder() + "\\settings.dat", "x");
+    Program program(cd.exe);
+    WaitFor([&] { return program.Focus() == program.uninstallButton; }, 3000);
+    EXPECT_EQ(program.uninstallButton, program.Focus()) << "the focus after the start is on \"Uninstall\"";
+    program.PressKey(VK_SPACE);
+    const auto box = program.WaitBox(15000);
+    ASSERT_TRUE(box) << "a message box after Space on \"Uninstall\"";
+    ExpectRemovedWhole(program, *box);
+    EXPECT_TRUE(program.Dismiss(*box));
+    ExpectExit(program);
+}
+
+TEST_F(Uninstall, RemovesAll) {
+    const Cd cd = MakeCd();
+    MakeRemovableTree(FreshDataFolder());
+    Program program(cd.exe);
+    Program::Click(program.uninstallButton);
+    const auto box = program.WaitBox(15000);
+    ASSERT_TRUE(box);
+    ExpectRemovedWhole(program, *box);
+    EXPECT_TRUE(program.Dismiss(*box));
+    const auto why = program.StaysUp(500);
+    EXPECT_FALSE(why) << "after OK the program stays up: " << why.value_or("");
+    ExpectExit(program);
+}
+
+TEST_F(Uninstall, NoDataFolder) {
+    const Cd cd = MakeCd();
+    RemoveTree(DataFolder());
+    UninstallOnce(cd, [](Program& program, const Box& box, ULONGLONG) {
+        ExpectResultBox(program, box, kSuccessText);
+    });
+    EXPECT_FALSE(Exists(DataFolder())) << "still no data folder";
+}
+
+TEST_F(Uninstall, Incomplete) {
+    const Cd cd = MakeCd();
+    const std::string data = FreshDataFolder();
+    MakeFile(data + "\\plain.txt", "p");
+    MakeFile(data + "\\readonly.txt", "r", FILE_ATTRIBUTE_READONLY);
+    MakeFile(data + "\\sub\\other.txt", "o");
+    MakeFile(data + "\\sub\\deep\\locked.dat", "l", FILE_ATTRIBUTE_READONLY);
+    MakeFile(data + "\\sub\\deep\\free.dat", "f");
+    MakeFile(data + "\\gone\\x.txt", "x");
+    MakeFile(data + "\\v1.0\\inside.txt", "i");
+    MakeFile(data + "\\nested\\old.bak\\b.txt", "b");
+    MakeFile(data + "\\nested\\n.txt", "n");
+    UninstallOnce(cd, [&](Program& program, const Box& box, ULONGLONG) {
+        for (const char* name : {"", "\\readonly.txt", "\\sub", "\\sub\\deep", "\\sub\\deep\\locked.dat", "\\v1.0",
+                                 "\\v1.0\\inside.txt", "\\nested", "\\nested\\old.bak", "\\nested\\old.bak\\b.txt"})
+            EXPECT_TRUE(Exists(data + name)) << "stays: " << data + name;
+        for (const char* name : {"\\plain.txt", "\\sub\\other.txt", "\\sub\\deep\\free.dat", "\\gone", "\\nested\\n.txt"})
+            EXPECT_FALSE(Exists(data + name)) << "removed: " << data + name;
+        // Only the causes, not the folders they keep.
+        ExpectIncompleteBox(program, box, AppDataFolder() + "\\Trovamix\\",
+                            {"readonly.txt: read-only", "sub\\deep\\locked.dat: read-only",
+                             "v1.0\\: left in place, as its name holds a full stop",
+                             "nested\\old.bak\\: left in place, as its name holds a full stop"},
+                            4, kByHandAdvice);
+    });
+}
+
+TEST_F(Uninstall, ClosesCatalog) {
+    const Cd cd = MakeCd();
+    const std::string data = FreshDataFolder();
+    MakeFile(data + "\\db\\catalog.db", "database");
+    MakeFile(data + "\\marker.txt", "m");
+    MakeFile(data + "\\settings.dat", "s", FILE_ATTRIBUTE_HIDDEN);
+    CatalogOptions options;
+    options.caption = kCatalogCaption;
+    options.heldFile = data + "\\db\\catalog.db";
+    options.marker = data + "\\marker.txt";
+    StandInCatalog target(options);
+    std::vector<std::unique_ptr<StandInCatalog>> others;
+    for (const char* caption : {"Autumn Catalog - Trovamix", " - Trovamix", "Old Catalog - Trovamix",
+                                "Wrong Case - Trovamix", "Spring Catalog"})
+        others.push_back(std::make_unique<StandInCatalog>(caption));
+    ASSERT_FALSE(DeleteFileW(LongForm(data + "\\db\\catalog.db").c_str()))
+        << "fixture: the held file cannot be deleted while the catalog is open";
+    UninstallOnce(cd, [&](Program& program, const Box& box, ULONGLONG elapsed) {
+        EXPECT_TRUE(target.Closed()) << "the catalog window \"" << kCatalogCaption << "\" received WM_CLOSE";
+        EXPECT_TRUE(target.MarkerAtClose()) << "WM_CLOSE came before the removal (the data folder was whole then)";
+        if (target.Closed())
+            Note(Format("WM_CLOSE arrived %llu ms after the click", target.CloseTime() - (Now() - elapsed)));
+        EXPECT_FALSE(IsWindow(target.Window())) << "the catalog window is gone";
+        for (const auto& other : others) {
+            EXPECT_FALSE(other->Closed()) << "the TFORM1 window \"" << other->Caption() << "\" is left alone";
+            EXPECT_TRUE(IsWindow(other->Window())) << "the TFORM1 window \"" << other->Caption() << "\" still exists";
+        }
+        ExpectRemovedWhole(program, box);
+    });
+}
+
+// No title line: the caption searched for is " - Trovamix".
+TEST_F(Uninstall, NoTitle) {
+    const Cd cd = MakeCd(CdOptions{"[General]\r\nTitle=Spring Catalog\r\ntitles=Spring Catalog\r\n"});
+    const std::string data = FreshDataFolder();
+    MakeFile(data + "\\held.dat", "h");
+    CatalogOptions untitledOptions;
+    untitledOptions.caption = " - Trovamix";
+    untitledOptions.heldFile = data + "\\held.dat";
+    StandInCatalog untitled(untitledOptions);
+    StandInCatalog titled(kCatalogCaption);
+    UninstallOnce(cd, [&](Program& program, const Box& box, ULONGLONG) {
+        EXPECT_TRUE(untitled.Closed()) << "the TFORM1 window \" - Trovamix\" received WM_CLOSE";
+        EXPECT_FALSE(titled.Closed()) << "the TFORM1 window \"" << kCatalogCaption << "\" is left alone";
+        ExpectRemovedWhole(program, box);
+    });
+}
+
+TEST_F(Uninstall, HungCatalog) {
+    const Cd cd = MakeCd();
+    MakeFile(FreshDataFolder() + "\\settings.dat", "s");
+    CatalogOptions options;
+    options.caption = kCatalogCaption;
+    options.hang = true;
+    StandInCatalog hung(options);
+    Program program(cd.exe);
+    const ULONGLONG clicked = Now();
+    Program::Click(program.uninstallButton);
+    const auto box = program.WaitBox(20000);
+    ASSERT_TRUE(box) << "a message box despite the hung catalog window";
+    const ULONGLONG elapsed = Now() - clicked;
+    Note(Format("the box appeared %llu ms after the click", elapsed));
+    EXPECT_LE(elapsed, 15000u) << "the box appears within 15 s despite the hung catalog window";
+    ExpectRemovedWhole(program, *box);
+    EXPECT_TRUE(program.Dismiss(*box));
+    ExpectExit(program);
+}
+
+// The catalog's process holds a file 1.5 s past its window: the removal
+// waits for that process to end, not for the window.
+TEST_F(Uninstall, CatalogLetsGoLate) {
+    const Cd cd = MakeCd();
+    const std::string data = FreshDataFolder();
+    MakeFile(data + "\\db\\catalog.db", "database");
+    MakeFile(data + "\\settings.dat", "s");
+    CatalogOptions options;
+    options.caption = kCatalogCaption;
+    options.heldFile = data + "\\db\\catalog.db";
+    options.lingerMs = 1500;
+    StandInCatalog catalog(options);
+    EXPECT_FALSE(IsWindowVisible(catalog.Window())) << "fixture: the stand-in's window is hidden";
+    UninstallOnce(cd, [&](Program& program, const Box& box, ULONGLONG elapsed) {
+        Note(Format("the box appeared %llu ms after the click", elapsed));
+        EXPECT_LT(elapsed, 10000u) << "the box appears within 10 s of the click";
+        EXPECT_FALSE(catalog.process().Alive()) << "the catalog's process has ended by then";
+        EXPECT_EQ(0u, catalog.process().ExitCode()) << "the catalog's process ended by itself";
+        ExpectRemovedWhole(program, box);
+    });
+    EXPECT_TRUE(catalog.process().WaitEnd(10000)) << "the catalog's process ends after its close request";
+}
+
+// A picture viewer (an indexer, a virus scanner) has a data file open with
+// delete sharing and lets go 0.7 s after the click: the file's name outlives
+// its deletion for that moment and keeps its folder, which must go all the
+// same.
+TEST_F(Uninstall, PendingDeletion) {
+    const Cd cd = MakeCd();
+    const std::string data = FreshDataFolder();
+    const std::string cover = data + "\\covers\\cover.jpg";
+    MakeFile(cover, "jpeg");
+    MakeFile(data + "\\covers\\back.jpg", "jpeg");
+    MakeFile(data + "\\settings.dat", "s");
+    HeldFile viewer(cover, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    Program program(cd.exe);
+    const ULONGLONG clicked = Now();
+    Program::Click(program.uninstallButton);
+    Sleep(700);
+    viewer.Release();
+    const ULONGLONG letGo = Now() - clicked;
+    const auto box = program.WaitBox(15000);
+    ASSERT_TRUE(box) << "a message box within 15 s of the click while a viewer holds a picture";
+    const ULONGLONG elapsed = Now() - clicked;
+    Note(Format("the viewer let go %llu ms and the box appeared %llu ms after the click", letGo, elapsed));
+    EXPECT_LT(elapsed, 5000u) << "the box appears within a few seconds";
+    ExpectRemovedWhole(program, *box);
+    EXPECT_TRUE(program.Dismiss(*box));
+    ExpectExit(program);
+}
+
+// A catalog that talks to every window on its way out waits for the
+// uninstaller's windows to answer; the uninstaller, waiting for that
+// catalog's process to end, must answer them.
+TEST_F(Uninstall, CatalogBroadcastsOnExit) {
+    const Cd cd = MakeCd();
+    const std::string data = FreshDataFolder();
+    MakeFile(data + "\\db\\catalog.db", "database");
+    MakeFile(data + "\\settings.dat", "s");
+    CatalogOptions options;
+    options.caption = kCatalogCaption;
+    options.heldFile = data + "\\db\\catalog.db";
+    options.broadcast = true;
+    StandInCatalog catalog(options);
+    EXPECT_FALSE(IsWindowVisible(catalog.Window())) << "fixture: the stand-in's window is hidden";
+    UninstallOnce(cd, [&](Program& program, const Box& box, ULONGLONG elapsed) {
+        Note(Format("the box appeared %llu ms after the click", elapsed));
+        EXPECT_FALSE(catalog.process().Alive()) << "the catalog's process has ended by then";
+        if (const auto took = catalog.BroadcastTime()) Note(Format("the catalog's broadcast took %llu ms", *took));
+        else ADD_FAILURE() << "the catalog told every window that its settings changed";
+        EXPECT_LT(elapsed, 5000u) << "the box appears within a few seconds";
+        ExpectRemovedWhole(program, box);
+    });
+    EXPECT_TRUE(catalog.process().WaitEnd(10000)) << "the catalog's process ends after its close request";
+}
+
+// A read-only file stays, and the box names it with its reason; a second
+// click would change nothing, so the advice is to delete it by hand.
+TEST_F(Uninstall, ReadOnlyNamed) {
+    const Cd cd = MakeCd();
+    const std::string data = FreshDataFolder();
+    MakeFile(data + "\\notes\\2024.txt", "kept", FILE_ATTRIBUTE_READONLY);
+    MakeFile(data + "\\notes\\2023.txt", "gone");
+    MakeFile(data + "\\settings.dat", "s");
+    UninstallOnce(cd, [&](Program& program, const Box& box, ULONGLONG) {
+        EXPECT_TRUE(Exists(data + "\\notes\\2024.txt")) << "stays: the read-only file";
+        EXPECT_FALSE(Exists(data + "\\notes\\2023.txt")) << "removed: " << data << "\\notes\\2023.txt";
+        EXPECT_FALSE(Exists(data + "\\settings.dat")) << "removed: " << data << "\\settings.dat";
+        ExpectResultBox(program, box, IncompleteText(data + "\\", "notes\\2024.txt: read-only\r\n", kByHandAdvice));
+    });
+}
+
+}  // namespace
+}  // namespace e2e

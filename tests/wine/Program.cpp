@@ -1,0 +1,326 @@
+#include "Program.h"
+
+#include "Files.h"
+#include "Host.h"
+
+#include <utility>
+
+namespace winetest {
+
+std::string ClassOf(HWND window) {
+    char name[256] = "";
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+std::wstring WideTextOf(HWND window) {
+    wchar_t text[4096] = L"";
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(window, WM_GETTEXT, sizeof text / sizeof text[0], reinterpret_cast<LPARAM>(text),
+                        SMTO_ABORTIFHUNG, 3000, &result);
+    return text;
+}
+
+std::string TextOf(HWND window) { return Utf8(WideTextOf(window)); }
+
+DWORD ProcessOf(HWND window) {
+    DWORD id = 0;
+    GetWindowThreadProcessId(window, &id);
+    return id;
+}
+
+std::vector<HWND> TopWindowsOf(DWORD processId) {
+    struct Search {
+        DWORD id;
+        std::vector<HWND> found;
+    } search{processId, {}};
+    EnumWindows(
+        [](HWND window, LPARAM param) CALLBACK -> BOOL {
+            auto* s = reinterpret_cast<Search*>(param);
+            if (ProcessOf(window) == s->id) s->found.push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::vector<HWND> ChildrenOf(HWND parent) {
+    std::vector<HWND> found;
+    EnumChildWindows(
+        parent,
+        [](HWND window, LPARAM param) CALLBACK -> BOOL {
+            reinterpret_cast<std::vector<HWND>*>(param)->push_back(window);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+bool SameClass(const std::string& name, const char* expected) { return lstrcmpiA(name.c_str(), expected) == 0; }
+
+HWND ChildOf(HWND parent, const char* className, const std::string& text) {
+    for (HWND child : ChildrenOf(parent))
+        if (SameClass(ClassOf(child), className) && TextOf(child) == text) return child;
+    return nullptr;
+}
+
+HWND FocusOf(DWORD threadId) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(threadId, &info)) return nullptr;
+    return info.hwndFocus;
+}
+
+RECT ClientRectOf(HWND child) {
+    RECT rect{};
+    GetWindowRect(child, &rect);
+    MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+std::vector<HWND> MessageBoxesOf(DWORD processId) {
+    std::vector<HWND> boxes;
+    for (HWND window : TopWindowsOf(processId))
+        if (SameClass(ClassOf(window), "#32770") && IsWindowVisible(window)) boxes.push_back(window);
+    return boxes;
+}
+
+// ------------------------------------------------------------ processes
+
+Process::Process(const std::string& exe, const std::string& arguments, const std::string& folder) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    std::wstring commandLine = Wide("\"" + exe + "\"" + (arguments.empty() ? "" : " " + arguments));
+    std::wstring current = Wide(folder);
+    if (current.empty()) {
+        wchar_t windows[MAX_PATH] = L"C:\\windows";
+        GetWindowsDirectoryW(windows, MAX_PATH);
+        current = windows;
+    }
+    if (!CreateProcessW(Wide(exe).c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, current.c_str(),
+                        &startup, &info_))
+        Fail("cannot start " + exe, GetLastError());
+}
+
+Process::Process(Process&& other) noexcept { *this = std::move(other); }
+
+Process& Process::operator=(Process&& other) noexcept {
+    if (this != &other) {
+        Close();
+        info_ = std::exchange(other.info_, PROCESS_INFORMATION{});
+        exitCode_ = other.exitCode_;
+        mustEnd_ = other.mustEnd_;
+    }
+    return *this;
+}
+
+Process::~Process() { Close(); }
+
+void Process::Close() {
+    if (!info_.hProcess) return;
+    if (Alive()) {
+        if (mustEnd_) ReportProblem("a program was still running when its test let go of it; ended it");
+        Kill("let go of");
+    }
+    CloseHandle(info_.hProcess);
+    CloseHandle(info_.hThread);
+    info_ = PROCESS_INFORMATION{};
+}
+
+bool Process::Alive() {
+    if (!info_.hProcess || exitCode_ != STILL_ACTIVE) return false;
+    if (WaitForSingleObject(info_.hProcess, 0) == WAIT_OBJECT_0) GetExitCodeProcess(info_.hProcess, &exitCode_);
+    return exitCode_ == STILL_ACTIVE;
+}
+
+DWORD Process::ExitCode() {
+    Alive();
+    return exitCode_;
+}
+
+bool Process::WaitEnd(DWORD boundMs) {
+    if (info_.hProcess) WaitForSingleObject(info_.hProcess, boundMs);
+    return !Alive();
+}
+
+void Process::Kill(const std::string& why) {
+    if (!Alive()) return;
+    if (!why.empty()) Note("ending a program (" + why + ")");
+    TerminateProcess(info_.hProcess, 99);
+    WaitForSingleObject(info_.hProcess, 5000);
+    Alive();
+}
+
+// --------------------------------------------------------- the program
+
+Cd LayOutCd(const std::string& folder, const std::string& exe, const CdOptions& options) {
+    Cd cd{FreshFolder(folder), folder + "\\Uninstall.exe"};
+    CopyFileTo(exe, cd.exe);
+    if (options.dataFolder) MakeFolder(folder + "\\data");
+    if (options.catalogIni) MakeFile(folder + "\\data\\catalog.ini", options.catalogIni);
+    return cd;
+}
+
+Box ReadBox(HWND window) {
+    Box box;
+    box.window = window;
+    box.caption = TextOf(window);
+    box.owner = GetWindow(window, GW_OWNER);
+    for (HWND child : ChildrenOf(window)) {
+        const std::string name = ClassOf(child);
+        if (GetDlgCtrlID(child) == 0xFFFF) {
+            box.wideText = WideTextOf(child);
+            box.text = Utf8(box.wideText);
+        }
+        if (SameClass(name, "Button") && IsWindowVisible(child)) {
+            box.buttons.push_back(child);
+            box.buttonTexts.push_back(TextOf(child));
+        }
+        // Icon handles are system-wide, so STM_GETICON means something
+        // across processes.
+        if (SameClass(name, "Static") && IsWindowVisible(child) &&
+            (GetWindowLongPtrW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
+            DWORD_PTR icon = 0;
+            SendMessageTimeoutW(child, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, 3000, &icon);
+            if (icon) box.iconShown = true;
+        }
+    }
+    return box;
+}
+
+namespace {
+
+HWND FindMainWindow(DWORD processId) {
+    for (HWND window : TopWindowsOf(processId))
+        if (!SameClass(ClassOf(window), "#32770") && TextOf(window) == "Uninstaller" && IsWindowVisible(window))
+            return window;
+    return nullptr;
+}
+
+LPARAM KeyParam(UINT vk, bool up, bool alt) {
+    const UINT scan = MapVirtualKeyW(vk, MAPVK_VK_TO_VSC);
+    LPARAM lParam = 1 | (static_cast<LPARAM>(scan & 0xFF) << 16);
+    if (alt) lParam |= 1 << 29;
+    if (up) lParam |= (1u << 30) | (1u << 31);
+    return lParam;
+}
+
+}  // namespace
+
+Program::Program(const std::string& exe, DWORD boundMs) : Process(exe, "") {
+    WaitForInputIdle(Handle(), 10000);
+    WaitFor(
+        [&] {
+            window = FindMainWindow(Id());
+            return window != nullptr || !Alive();
+        },
+        boundMs);
+    if (!window) {
+        const std::string why = Alive() ? Format("none within %lu ms", boundMs)
+                                        : Format("none; the program ended with code %lu", ExitCode());
+        Kill("no window");
+        Fail("the window \"Uninstaller\" of " + exe + ": " + why);
+    }
+    uninstallButton = ChildOf(window, "Button", "Uninstall");
+    exitButton = ChildOf(window, "Button", "Exit");
+    for (HWND child : ChildrenOf(window))
+        if (SameClass(ClassOf(child), "Edit")) infoBox = child;
+    std::string missing;
+    if (!uninstallButton) missing += " the BUTTON \"Uninstall\"";
+    if (!exitButton) missing += " the BUTTON \"Exit\"";
+    if (!infoBox) missing += " an EDIT";
+    if (!missing.empty()) {
+        Kill("controls missing");
+        Fail("the window \"Uninstaller\" lacks" + missing);
+    }
+    // The start-up is over once the focus is set, when the window is activated.
+    WaitFor([&] { return Focus() != nullptr; }, 5000);
+}
+
+void Program::Click(HWND button) { PostMessageW(button, BM_CLICK, 0, 0); }
+
+void Program::PressKey(UINT vk) {
+    HWND focus = Focus();
+    if (!focus) focus = window;
+    PostMessageW(focus, WM_KEYDOWN, vk, KeyParam(vk, false, false));
+    PostMessageW(focus, WM_KEYUP, vk, KeyParam(vk, true, false));
+}
+
+void Program::PressAltF4() {
+    HWND focus = Focus();
+    if (!focus) focus = window;
+    PostMessageW(focus, WM_SYSKEYDOWN, VK_MENU, KeyParam(VK_MENU, false, true));
+    PostMessageW(focus, WM_SYSKEYDOWN, VK_F4, KeyParam(VK_F4, false, true));
+    PostMessageW(focus, WM_SYSKEYUP, VK_F4, KeyParam(VK_F4, true, true));
+    PostMessageW(focus, WM_KEYUP, VK_MENU, KeyParam(VK_MENU, true, false));
+}
+
+std::optional<Box> Program::WaitBox(DWORD boundMs) {
+    HWND box = nullptr;
+    WaitFor(
+        [&] {
+            const auto boxes = MessageBoxesOf(Id());
+            if (!boxes.empty()) box = boxes.front();
+            return box != nullptr || !Alive();
+        },
+        boundMs);
+    if (!box) {
+        Note(Alive() ? Format("no message box within %lu ms", boundMs)
+                     : Format("no message box; the program ended with code %lu", ExitCode()));
+        Kill("no message box");
+        return std::nullopt;
+    }
+    // The text is set while the dialog initialises.
+    WaitFor([&] { return !ReadBox(box).text.empty(); }, 2000);
+    return ReadBox(box);
+}
+
+bool Program::Dismiss(const Box& box) {
+    HWND ok = nullptr;
+    for (std::size_t i = 0; i < box.buttons.size(); ++i)
+        if (box.buttonTexts[i] == "OK") ok = box.buttons[i];
+    if (ok) Click(ok);
+    else PostMessageW(box.window, WM_COMMAND, IDOK, 0);
+    const auto gone = [&] { return !IsWindow(box.window) || !IsWindowVisible(box.window) || !Alive(); };
+    if (WaitFor(gone, 5000)) return true;
+    Note("the box did not close on BM_CLICK; posting WM_COMMAND IDOK");
+    PostMessageW(box.window, WM_COMMAND, IDOK, 0);
+    return WaitFor(gone, 5000);
+}
+
+std::optional<std::string> Program::StaysUp(DWORD ms) {
+    const ULONGLONG end = Now() + ms;
+    bool boxSeen = false;
+    while (Now() < end && Alive()) {
+        if (!MessageBoxesOf(Id()).empty()) boxSeen = true;
+        Sleep(20);
+    }
+    if (!Alive()) return Format("it ended with code %lu", ExitCode());
+    if (!IsWindow(window) || !IsWindowVisible(window)) return std::string("its window went");
+    if (boxSeen) return std::string("a message box appeared");
+    return std::nullopt;
+}
+
+bool Program::BoxSeenWhileEnding(DWORD boundMs) {
+    bool boxSeen = false;
+    WaitFor(
+        [&] {
+            if (!MessageBoxesOf(Id()).empty()) boxSeen = true;
+            return !Alive();
+        },
+        boundMs);
+    return boxSeen;
+}
+
+std::optional<DWORD> Program::Finish(DWORD boundMs) {
+    if (WaitFor([&] { return !Alive(); }, boundMs)) return ExitCode();
+    Kill(Format("did not end within %lu ms", boundMs));
+    return std::nullopt;
+}
+
+std::optional<DWORD> Program::Exit(DWORD boundMs) {
+    if (Alive()) Click(exitButton);
+    return Finish(boundMs);
+}
+
+}  // namespace winetest
