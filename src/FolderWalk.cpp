@@ -28,6 +28,7 @@ bool Gone(unsigned error) {
 StayReason ReasonOf(unsigned error, bool readOnly) {
     if (error == platform::kErrorAccessDenied) return readOnly ? StayReason::ReadOnly : StayReason::AccessDenied;
     if (error == platform::kErrorSharingViolation || error == platform::kErrorLockViolation) return StayReason::InUse;
+    if (error == platform::kErrorNotAReparsePoint) return StayReason::LinkKept;
     return StayReason::SystemError;
 }
 

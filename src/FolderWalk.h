@@ -44,6 +44,7 @@ enum class StayReason : unsigned char {
     InUse,         // another program has it open, or let go too late
     AccessDenied,
     FullStop,      // a folder never entered nor removed, by the rule above
+    LinkKept,      // no handle showed it to be a link, so it was not removed
     SystemError,   // the error number tells
 };
 

@@ -48,7 +48,8 @@ void AppendNumber(std::string& text, std::size_t number) {
 void AppendReason(std::string& text, const StayedEntry& entry) {
     // In the order of StayReason.
     static const char* const kWords[] = {"read-only", "in use by another program", "access denied",
-                                         "left in place, as its name holds a full stop"};
+                                         "left in place, as its name holds a full stop",
+                                         "left in place, as removing it could touch what it points to"};
     if (entry.reason != StayReason::SystemError) {
         text += kWords[static_cast<int>(entry.reason)];
         return;

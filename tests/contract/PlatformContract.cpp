@@ -18,6 +18,7 @@
 //   reads) is tested natively in tests/unit/RegistryReadTest.cpp.
 #include "Fixture.h"
 #include "LabelName.h"
+#include "Utf16Bytes.h"
 
 #include "platform/Platform.h"
 
@@ -89,16 +90,6 @@ platform::RegistryString ReadValue(const std::string& keyPath, const std::string
 std::string TextOf(const std::string& keyPath, const std::string& name) {
     const platform::RegistryString value = ReadValue(keyPath, name);
     return value.outcome == Outcome::Text ? value.text : "(not text)";
-}
-
-// A registry string's bytes as the system stores them: UTF-16, little end first.
-std::string Utf16(const std::u16string& text) {
-    std::string bytes;
-    for (char16_t unit : text) {
-        bytes.push_back(static_cast<char>(unit & 0xFF));
-        bytes.push_back(static_cast<char>(unit >> 8));
-    }
-    return bytes;
 }
 
 // ---- Rows that share a body -------------------------------------------------
@@ -609,7 +600,7 @@ const Row kRows[] = {
      [](Fixture& f) {
          f.SetRegistryOther("Number", 4, std::string("\x07\x01\x00\x00", 4));
          f.SetRegistryOther("Binary", 3, "C:\\X");
-         f.SetRegistryOther("Strings", 7, Utf16(std::u16string(u"C:\\X\0\0", 6)));
+         f.SetRegistryOther("Strings", 7, Utf16Bytes(std::u16string(u"C:\\X\0\0", 6)));
          f.SetRegistryOther("None", 0, "C:\\X");
          for (const char* name : {"Number", "Binary", "Strings", "None"}) {
              EXPECT_EQ(ReadValue(f.RegistryKey(), name).outcome, Outcome::NotText) << name;
@@ -617,19 +608,19 @@ const Row kRows[] = {
      }},
     {"a string value's text ends at its first zero",
      [](Fixture& f) {
-         f.SetRegistryStoredBytes("Text", Utf16(std::u16string(u"ab\0cd\0", 6)));
+         f.SetRegistryStoredBytes("Text", Utf16Bytes(std::u16string(u"ab\0cd\0", 6)));
          EXPECT_EQ(TextOf(f.RegistryKey(), "Text"), "ab");
      },
      nullptr, kStoredBytes},
     {"a string value stored without a terminating zero reads whole",
      [](Fixture& f) {
-         f.SetRegistryStoredBytes("Text", Utf16(u"xy"));
+         f.SetRegistryStoredBytes("Text", Utf16Bytes(u"xy"));
          EXPECT_EQ(TextOf(f.RegistryKey(), "Text"), "xy");
      },
      nullptr, kStoredBytes},
     {"a string value of an odd number of bytes reads without its last byte",
      [](Fixture& f) {
-         f.SetRegistryStoredBytes("Text", Utf16(u"xy") + "z");
+         f.SetRegistryStoredBytes("Text", Utf16Bytes(u"xy") + "z");
          EXPECT_EQ(TextOf(f.RegistryKey(), "Text"), "xy");
      },
      nullptr, kStoredBytes},

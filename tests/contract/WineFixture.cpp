@@ -8,6 +8,7 @@
 
 #include "Files.h"
 #include "Host.h"
+#include "Utf16Bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -93,12 +94,9 @@ public:
     std::string RegistryKey() const override { return registryKey_; }
 
     void SetRegistryString(const std::string& name, const std::string& text, bool expandable) override {
-        std::string bytes;
-        for (wchar_t unit : Wide(text) + L'\0') {
-            bytes.push_back(static_cast<char>(unit & 0xFF));
-            bytes.push_back(static_cast<char>((unit >> 8) & 0xFF));
-        }
-        registry_.Set(registryKey_, name, expandable ? REG_EXPAND_SZ : REG_SZ, bytes);
+        const std::wstring wide = Wide(text);
+        registry_.Set(registryKey_, name, expandable ? REG_EXPAND_SZ : REG_SZ,
+                      Utf16Bytes(std::u16string(wide.begin(), wide.end()) + u'\0'));
     }
 
     void SetRegistryOther(const std::string& name, std::uint32_t type, const std::string& bytes) override {

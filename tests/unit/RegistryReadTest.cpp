@@ -6,6 +6,7 @@
 #include "platform/win32/RegistryValue.h"
 
 #include "LabelName.h"
+#include "Utf16Bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -53,15 +54,6 @@ struct Script {
     }
 };
 
-std::string Utf16(const std::u16string& text) {
-    std::string bytes;
-    for (char16_t unit : text) {
-        bytes.push_back(static_cast<char>(unit & 0xFF));
-        bytes.push_back(static_cast<char>(unit >> 8));
-    }
-    return bytes;
-}
-
 const std::string kZero(2, '\0');
 
 struct ReadCase {
@@ -92,31 +84,33 @@ const Between kStill = Between::Nothing;
 INSTANTIATE_TEST_SUITE_P(
     Cases, RegistryRead,
     ::testing::Values(
-        ReadCase{"string", kSz, Utf16(u"C:\\A") + kZero, kStill, Outcome::Text, "C:\\A"},
-        ReadCase{"expandable string unexpanded", kExpandSz, Utf16(u"%APPDATA%\\x") + kZero, kStill, Outcome::Text,
+        ReadCase{"string", kSz, Utf16Bytes(u"C:\\A") + kZero, kStill, Outcome::Text, "C:\\A"},
+        ReadCase{"expandable string unexpanded", kExpandSz, Utf16Bytes(u"%APPDATA%\\x") + kZero, kStill, Outcome::Text,
                  "%APPDATA%\\x"},
-        ReadCase{"zero inside", kSz, Utf16(u"C:\\A") + kZero + Utf16(u"junk") + kZero, kStill, Outcome::Text, "C:\\A"},
-        ReadCase{"starts with a zero", kSz, kZero + Utf16(u"C:\\Hidden"), kStill, Outcome::Text, ""},
-        ReadCase{"no terminating zero", kSz, Utf16(u"C:\\NoZero"), kStill, Outcome::Text, "C:\\NoZero"},
-        ReadCase{"odd last byte dropped", kSz, Utf16(u"C:\\Odd") + "x", kStill, Outcome::Text, "C:\\Odd"},
+        ReadCase{"zero inside", kSz, Utf16Bytes(u"C:\\A") + kZero + Utf16Bytes(u"junk") + kZero, kStill,
+                 Outcome::Text, "C:\\A"},
+        ReadCase{"starts with a zero", kSz, kZero + Utf16Bytes(u"C:\\Hidden"), kStill, Outcome::Text, ""},
+        ReadCase{"no terminating zero", kSz, Utf16Bytes(u"C:\\NoZero"), kStill, Outcome::Text, "C:\\NoZero"},
+        ReadCase{"odd last byte dropped", kSz, Utf16Bytes(u"C:\\Odd") + "x", kStill, Outcome::Text, "C:\\Odd"},
         ReadCase{"outside the ANSI code page", kSz,
-                 Utf16(u"\u0414\u043C \U0001F600 " + std::u16string(1, char16_t(0xD800))), kStill, Outcome::Text,
+                 Utf16Bytes(u"\u0414\u043C \U0001F600 " + std::u16string(1, char16_t(0xD800))), kStill, Outcome::Text,
                  "\xD0\x94\xD0\xBC \xF0\x9F\x98\x80 \xED\xA0\x80"},
         ReadCase{"no bytes", kSz, "", kStill, Outcome::Text, ""},
         ReadCase{"no bytes of another type", 4, "", kStill, Outcome::Text, ""},
         ReadCase{"number", 4, std::string("\x01\x02\x03\x04", 4), kStill, Outcome::NotText, ""},
         ReadCase{"binary", 3, "C:\\X", kStill, Outcome::NotText, ""},
-        ReadCase{"several strings", 7, Utf16(u"C:\\X") + kZero + kZero, kStill, Outcome::NotText, ""},
+        ReadCase{"several strings", 7, Utf16Bytes(u"C:\\X") + kZero + kZero, kStill, Outcome::NotText, ""},
         ReadCase{"no type", 0, "C:\\X", kStill, Outcome::NotText, ""},
-        ReadCase{"removed before the read", kSz, Utf16(u"C:\\U") + kZero, Between::Removed, Outcome::Unreadable, ""},
-        ReadCase{"grown before the read", kSz, Utf16(u"C:\\U") + kZero, Between::Grown, Outcome::Unreadable, ""},
+        ReadCase{"removed before the read", kSz, Utf16Bytes(u"C:\\U") + kZero, Between::Removed,
+                 Outcome::Unreadable, ""},
+        ReadCase{"grown before the read", kSz, Utf16Bytes(u"C:\\U") + kZero, Between::Grown, Outcome::Unreadable, ""},
         ReadCase{"removed before the read of a number", 4, "1234", Between::Removed, Outcome::Unreadable, ""},
-        ReadCase{"size overstated by the read", kSz, Utf16(u"C:\\NoZero"), Between::Overstated, Outcome::Text,
+        ReadCase{"size overstated by the read", kSz, Utf16Bytes(u"C:\\NoZero"), Between::Overstated, Outcome::Text,
                  "C:\\NoZero"}),
     LabelName());
 
 TEST(RegistryReadProtocol, AsksTheSizeThenReadsIntoABufferOfThatSize) {
-    Script script{win32::kRegSz, Utf16(u"C:\\A") + kZero};
+    Script script{win32::kRegSz, Utf16Bytes(u"C:\\A") + kZero};
     win32::ReadStringValue(std::ref(script));
     EXPECT_EQ(script.queries, 2);
     EXPECT_EQ(script.bufferGiven, 10u);

@@ -101,7 +101,7 @@ TEST_F(RemoveFolderTree, RemovesEverythingInnermostFirstGivenFolderLast) {
 
 // What a report tells, one line per entry: path, kind and reason.
 std::vector<std::string> Told(const RemovalReport& report) {
-    static const char* const kReasons[] = {"read-only", "in use", "access denied", "full stop", "error"};
+    static const char* const kReasons[] = {"read-only", "in use", "access denied", "full stop", "link kept", "error"};
     std::vector<std::string> lines;
     for (std::size_t i = 0; i < report.listed; ++i) {
         const StayedEntry& entry = report.entries[i];
@@ -255,7 +255,7 @@ TEST_F(RemoveFolderTree, ALinkThatStaysIsToldAsALink) {
     fake::MakeFolderLink(kBase + "\\odd", kOutside);
     fake::Fail("rmlink", kBase + "\\odd", 4390);
     const RemovalReport report = Remove(kBase);
-    EXPECT_THAT(Told(report), ElementsAre("shared link: access denied", "odd link: error 4390"));
+    EXPECT_THAT(Told(report), ElementsAre("shared link: access denied", "odd link: link kept"));
     EXPECT_TRUE(fake::IsFile(kOutside + "\\precious.txt"));
 }
 

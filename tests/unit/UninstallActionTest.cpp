@@ -360,10 +360,16 @@ INSTANTIATE_TEST_SUITE_P(
                      "sub\\: An unexpected network error occurred\r\n", kByHand},
         LeftoverCase{"error the system has no words for", kAppData,
                      [](const std::string& f) {
+                         fake::MakeFile(f + "\\sub\\x.txt");
+                         fake::FailListingAfter(f + "\\sub", 0, 1392);
+                     },
+                     "sub\\: error 1392\r\n", kByHand},
+        LeftoverCase{"link that no handle shows to be one", kAppData,
+                     [](const std::string& f) {
                          fake::MakeFolderLink(f + "\\odd", "C:\\Elsewhere");
                          fake::Fail("rmlink", f + "\\odd", 4390);
                      },
-                     "odd (a link): error 4390\r\n", kByHand},
+                     "odd (a link): left in place, as removing it could touch what it points to\r\n", kByHand},
         LeftoverCase{"link", kAppData,
                      [](const std::string& f) {
                          fake::MakeFile("C:\\Elsewhere\\precious.txt");

@@ -23,6 +23,11 @@ public:
     Handle* Receive() { return &handle_; }
     // Gives the handle up, for a caller that closes it and wants to know how
     // that went.
+    // Takes a new handle in, closing the one held.
+    void Reset(Handle handle) {
+        if (*this) Kind::Close(handle_);
+        handle_ = handle;
+    }
     Handle Release() {
         const Handle handle = handle_;
         handle_ = Kind::None();
