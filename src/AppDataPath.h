@@ -7,6 +7,11 @@
 
 #include <string>
 
+// The shell's id of the user's application-data folder, the one folder the
+// uninstaller asks the shell for.
+constexpr int kCsidlAppData = 26;
+
+// Other ids give empty text: the shell is asked for no other folder.
 void GetShellFolder(platform::WindowHandle owner, int folderId, std::string& result);
 void GetShellFolderWithFallback(platform::WindowHandle owner, int folderId, const std::string& valueName,
                                 std::string& result);

@@ -1,6 +1,6 @@
 #include "FolderWalk.h"
 
-#include "LongPath.h"
+#include "SafePath.h"
 #include "platform/Platform.h"
 
 #include <algorithm>
@@ -25,10 +25,10 @@ bool Gone(unsigned error) {
     return error == 0 || error == platform::kErrorFileNotFound || error == platform::kErrorPathNotFound;
 }
 
-StayReason ReasonOf(unsigned error, std::uint32_t attributes) {
-    if (error == platform::kErrorAccessDenied)
-        return (attributes & platform::faReadOnly) ? StayReason::ReadOnly : StayReason::AccessDenied;
+StayReason ReasonOf(unsigned error, bool readOnly) {
+    if (error == platform::kErrorAccessDenied) return readOnly ? StayReason::ReadOnly : StayReason::AccessDenied;
     if (error == platform::kErrorSharingViolation || error == platform::kErrorLockViolation) return StayReason::InUse;
+    if (error == platform::kErrorNotAReparsePoint) return StayReason::LinkKept;
     return StayReason::SystemError;
 }
 
@@ -56,33 +56,27 @@ public:
     // still there has run out, tells each as in use (another program kept it
     // alive, or put it there meanwhile).
     void Sweep(const std::string& folder, Level& level, bool tell = false) {
-        platform::DirectorySearch search;
-        platform::SearchEntry entry;
-        for (bool found = search.First(JoinPath(folder, "*"), platform::faAnyFile, entry); found;
-             found = search.Next(entry)) {
-            if (entry.name == "." || entry.name == "..") continue;
+        const unsigned error = platform::ListFolder(folder, [&](const platform::FolderEntry& entry) {
             const std::string entryPath = JoinPath(folder, entry.name);
-            const bool isFolder = (entry.attributes & platform::faDirectory) != 0;
-            const bool link = (entry.attributes & platform::faReparsePoint) != 0;
             StayReason reason = StayReason::InUse;  // all that tell finds
-            unsigned error = 0;
+            unsigned why = 0;
             if (!tell) {
-                if (isFolder && entry.name.find('.') != std::string::npos) {
+                if (entry.folder && entry.name.find('.') != std::string::npos) {
                     // Never entered nor removed.
                     reason = StayReason::FullStop;
-                } else if (isFolder && !link) {
+                } else if (entry.folder && !entry.link) {
                     level.subfolders.push_back(entry.name);
-                    continue;
+                    return;
                 } else {
-                    error = isFolder ? platform::RemoveLink(entryPath) : platform::DeleteFileAt(entryPath);
-                    if (Gone(error)) continue;
-                    reason = ReasonOf(error, entry.attributes);
+                    why = entry.folder ? platform::RemoveLink(entryPath) : platform::DeleteFileAt(entryPath);
+                    if (Gone(why)) return;
+                    reason = ReasonOf(why, entry.readOnly);
                 }
             }
-            Stayed(entryPath, isFolder, link, reason, error);
+            Stayed(entryPath, entry.folder, entry.link, reason, why);
             level.causeWithin = true;
-        }
-        if (!Gone(search.Error())) level.listError = search.Error();
+        });
+        if (!Gone(error)) level.listError = error;
     }
 
     // Removes the folder once its walk is over; tells the parent when it stays.
@@ -99,7 +93,7 @@ public:
             if (still.causeWithin) return;
         }
         const unsigned why = error == platform::kErrorDirNotEmpty && level.listError ? level.listError : error;
-        Stayed(path, true, false, ReasonOf(why, 0), why);
+        Stayed(path, true, false, ReasonOf(why, false), why);
     }
 
 private:
@@ -134,7 +128,7 @@ RemovalReport RemoveTree(const std::string& folder) {
     Walk walk(root, report);
     if (platform::IsLink(path)) {
         const unsigned error = platform::RemoveLink(path);
-        if (!Gone(error)) walk.Stayed(path, true, true, ReasonOf(error, 0), error);
+        if (!Gone(error)) walk.Stayed(path, true, true, ReasonOf(error, false), error);
         return report;
     }
     std::vector<Level> pending;

@@ -18,18 +18,19 @@
 // Threat model: links that exist when the walk meets them (a data folder
 // moved to another drive with a junction, a link the user made inside it)
 // must never lead the walk outside the given folder, so each is recognised
-// from the entry itself: the search's own data, or for the given folder a
+// from the entry itself: the listing's own data, or for the given folder a
 // handle opened on the link, never a path with a trailing separator (which
 // answers for the target); and a link is removed only once a handle opened
 // on it shows it is one. A program swapping a folder for a link while the
 // walk runs is not guarded against: it would need write access to the user's
 // own profile, which already holds the data.
 //
-// Paths are long form ("\\?\C:\..."), joined with single separators, since
-// the system takes that form literally; so any depth the system allows
-// works. Only one search is open at a time: a folder's files go while its
-// search runs, its subfolders are walked after the search is closed, so depth
-// costs the names of pending subfolders, never handles or stack.
+// Paths are joined with single separators from the given folder and the
+// names the system listed, which the platform hands on literally; so any
+// name and any depth the system allows works. Only one folder is listed at a
+// time: a folder's files go while it is listed, its subfolders are walked
+// after that, so depth costs the names of pending subfolders, never handles
+// or stack.
 #pragma once
 
 #include <cstddef>
@@ -43,6 +44,7 @@ enum class StayReason : unsigned char {
     InUse,         // another program has it open, or let go too late
     AccessDenied,
     FullStop,      // a folder never entered nor removed, by the rule above
+    LinkKept,      // no handle showed it to be a link, so it was not removed
     SystemError,   // the error number tells
 };
 

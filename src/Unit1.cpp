@@ -2,22 +2,20 @@
 
 #include "AppDataPath.h"
 #include "FolderWalk.h"
-#include "LongPath.h"
+#include "SafePath.h"
 #include "SettingsScanner.h"
 #include "common/Exceptions.h"
 #include "platform/Platform.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <memory>
 
 MainForm* Form1 = nullptr;
 
-const char kSuccessText[] = "Trovamix has been successfully uninstall!";
-const char kNoDataFolderText[] =
-    "The Trovamix data folder could not be found, so nothing was removed.";
-
 namespace {
+
+// What the user is told after a run.
+const char kSuccessText[] = "Trovamix has been successfully uninstall!";
+const char kNoDataFolderText[] = "The Trovamix data folder could not be found, so nothing was removed.";
 
 const char kTryAgain[] = "Close Trovamix and click Uninstall again, or delete the rest of that folder by hand.";
 // Longer names lose their middle, so that the box stays readable.
@@ -50,7 +48,8 @@ void AppendNumber(std::string& text, std::size_t number) {
 void AppendReason(std::string& text, const StayedEntry& entry) {
     // In the order of StayReason.
     static const char* const kWords[] = {"read-only", "in use by another program", "access denied",
-                                         "left in place, as its name holds a full stop"};
+                                         "left in place, as its name holds a full stop",
+                                         "left in place, as removing it could touch what it points to"};
     if (entry.reason != StayReason::SystemError) {
         text += kWords[static_cast<int>(entry.reason)];
         return;
@@ -64,8 +63,8 @@ void AppendReason(std::string& text, const StayedEntry& entry) {
     }
 }
 
-}  // namespace
-
+// The data folder as the user reads it (the box adds a separator to it), and
+// what stayed in it, named relative to it.
 std::string IncompleteUninstallText(const std::string& dataFolder, const RemovalReport& stayed) {
     std::string text = "Trovamix could not be completely uninstalled.\r\n\r\nSome of its data is still in the folder\r\n";
     text += dataFolder;
@@ -100,27 +99,19 @@ std::string IncompleteUninstallText(const std::string& dataFolder, const Removal
     return text;
 }
 
-namespace {
-
 const char kInfoText[] = "\r\nTrovamix Uninstaller\r\n     ! For CD -  Users Only!\r\n";
 
 toolkit::Font ControlFont(int weight) { return toolkit::Font{"MS Sans Serif", 8, weight}; }
 
-const std::size_t kReadBlock = std::size_t{64} * 1024;
 const unsigned kErrorFilenameTooLong = 206;
+// How long the catalog may take to answer the close request and then end.
+const unsigned kCloseRequestTimeoutMs = 10000;
 
 // Asks the catalog to close and gives its process the rest of the time to
 // end: a catalog lets go of its files only then.
 void CloseCatalog(const std::string& caption) {
     const platform::WindowHandle catalog = platform::FindTopWindow("TFORM1", caption);
-    if (!catalog) return;
-    // Taken before the request: once the window has gone, nothing leads to it.
-    platform::WindowProcess process;
-    const bool held = process.Open(catalog);
-    const std::uint32_t start = platform::TickCount();
-    if (!platform::SendCloseRequest(catalog, kCloseRequestTimeoutMs) || !held) return;
-    const std::uint32_t spent = platform::TickCount() - start;
-    if (spent < kCloseRequestTimeoutMs) process.WaitForEnd(kCloseRequestTimeoutMs - spent);
+    if (catalog) platform::CloseWindowAndWait(catalog, kCloseRequestTimeoutMs);
 }
 
 }  // namespace
@@ -179,41 +170,29 @@ void MainForm::OnUninstallClick(toolkit::Control* /*sender*/) {
 
         // A base that is not a plain absolute path would aim the removal at
         // whatever the current drive or folder happens to be.
-        std::string longBase;
-        if (!ToLongPath(appData, longBase)) {
+        std::string base;
+        if (!SafeBaseFolder(appData, base)) {
             message = kNoDataFolderText;
         } else {
-            const std::string longFolder = JoinPath(longBase, "Trovamix");
+            const std::string folder = JoinPath(base, "Trovamix");
             CloseCatalog(caption);
-            const RemovalReport stayed = RemoveFolderTree(longFolder);
-            message = platform::FolderExists(longFolder) ? IncompleteUninstallText(UsualForm(longFolder), stayed)
-                                                         : kSuccessText;
+            const RemovalReport stayed = RemoveFolderTree(folder);
+            message = platform::FolderExists(folder) ? IncompleteUninstallText(folder, stayed) : kSuccessText;
         }
     }
     toolkit::ShowMessage(message);
 }
 
 void MainForm::ReadCatalogSetting(const std::string& key, std::string& result) {
-    std::string path;
-    if (!platform::ExecutablePath(path)) throw EInOutError(kErrorFilenameTooLong);
+    std::string path = platform::ExecutablePath();
+    if (path.empty()) throw EInOutError(kErrorFilenameTooLong);
     const std::size_t separator = path.find_last_of("\\:");
     path.erase(separator == std::string::npos ? 0 : separator + 1);
     path += "data\\catalog.ini";
-    // The long form reaches a CD folder of any depth; a path it cannot take
-    // is opened as it stands.
-    std::string longPath;
-    if (ToLongPath(path, longPath)) path = longPath;
-
-    platform::ReadOnlyFile file;
-    if (unsigned error = file.Open(path)) throw EInOutError(error);
     SettingsScanner scanner(key, result);
-    std::unique_ptr<char[]> buffer(new char[kReadBlock]);
-    for (;;) {
-        std::size_t got = 0;
-        if (unsigned error = file.Read(buffer.get(), kReadBlock, got)) throw EInOutError(error);
-        if (got == 0 || !scanner.Feed(buffer.get(), got)) break;
-    }
-    if (unsigned error = file.Close()) throw EInOutError(error);
+    const unsigned error = platform::ReadFileInPieces(
+        path, [&scanner](const char* bytes, std::size_t size) { return scanner.Feed(bytes, size); });
+    if (error) throw EInOutError(error);
 }
 
 RemovalReport MainForm::RemoveFolderTree(const std::string& path) { return RemoveTree(path); }

@@ -18,7 +18,7 @@ struct MainForm {
     // beside the executable; leaves it alone when there is none.
     void ReadCatalogSetting(const std::string& key, std::string& result);
     // Deletes the folder and all it holds, as far as the system allows, and
-    // tells what stayed; give it in long form for any depth.
+    // tells what stayed.
     RemovalReport RemoveFolderTree(const std::string& path);
 };
 
@@ -26,13 +26,3 @@ struct MainForm {
 extern MainForm* Form1;
 
 void BuildMainWindow(MainForm*& form, toolkit::Control* parent);
-
-// What the user is told after a run.
-extern const char kSuccessText[];
-extern const char kNoDataFolderText[];
-// The data folder as the user reads it (the box adds a separator to it), and
-// what stayed in it, named relative to it.
-std::string IncompleteUninstallText(const std::string& dataFolder, const RemovalReport& stayed = RemovalReport());
-
-// How long the catalog may take to answer the close request and then end.
-constexpr unsigned kCloseRequestTimeoutMs = 10000;

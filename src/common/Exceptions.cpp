@@ -21,9 +21,6 @@ __attribute__((noinline)) EOutOfMemory::EOutOfMemory() : Exception("EOutOfMemory
     SetAddress(__builtin_extract_return_addr(__builtin_return_address(0)));
 }
 
-EAccessViolation::EAccessViolation(std::string message)
-    : Exception("EAccessViolation", std::move(message)) {}
-
 std::string InOutErrorMessage(unsigned code) {
     switch (code) {
     case 2: return "File not found";

@@ -41,11 +41,6 @@ public:
     EOutOfMemory();
 };
 
-class EAccessViolation : public Exception {
-public:
-    explicit EAccessViolation(std::string message);
-};
-
 // The message an input/output error carries for its code.
 std::string InOutErrorMessage(unsigned code);
 

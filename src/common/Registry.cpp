@@ -2,11 +2,7 @@
 
 #include "common/Exceptions.h"
 
-#include <vector>
-
-TRegistry::TRegistry(std::uint32_t access) : access_(access) {}
-
-TRegistry::~TRegistry() { Release(); }
+#include <utility>
 
 void TRegistry::SetRootKey(platform::RootKey root) {
     CloseKey();
@@ -15,34 +11,21 @@ void TRegistry::SetRootKey(platform::RootKey root) {
 
 bool TRegistry::OpenKey(const std::string& path) {
     CloseKey();
-    open_ = platform::OpenRegistryKey(root_, path, access_, key_);
-    return open_;
+    key_ = platform::OpenRegistryKey(root_, path);
+    return key_ != nullptr;
 }
 
-void TRegistry::CloseKey() { Release(); }
+void TRegistry::CloseKey() { key_.reset(); }
 
-void TRegistry::Release() {
-    if (open_) platform::CloseRegistryKey(key_);
-    open_ = false;
-    key_ = 0;
-}
-
-bool TRegistry::ValueExists(const std::string& name) {
-    std::uint32_t type = 0;
-    std::uint32_t size = 0;
-    return open_ && platform::QueryRegistryValue(key_, name, type, nullptr, size);
-}
+bool TRegistry::ValueExists(const std::string& name) { return key_ && key_->HasValue(name); }
 
 std::string TRegistry::ReadString(const std::string& name) {
-    std::uint32_t type = 0;
-    std::uint32_t size = 0;
-    if (!open_ || !platform::QueryRegistryValue(key_, name, type, nullptr, size) || size == 0) return {};
-    std::vector<std::uint8_t> data(size);
-    std::uint32_t got = size;
-    if (!platform::QueryRegistryValue(key_, name, type, data.data(), got))
-        throw ERegistryException("Failed to get data for '" + name + "'");
-    if (type != platform::kRegSz && type != platform::kRegExpandSz)
-        throw ERegistryException("Invalid data type for '" + name + "'");
-    if (got > size) got = size;
-    return platform::RegistryText(data.data(), got);
+    if (!key_) return {};
+    platform::RegistryString value = key_->ReadString(name);
+    switch (value.outcome) {
+    case platform::RegistryString::Outcome::Text: return std::move(value.text);
+    case platform::RegistryString::Outcome::NotText: throw ERegistryException("Invalid data type for '" + name + "'");
+    case platform::RegistryString::Outcome::Unreadable: break;
+    }
+    throw ERegistryException("Failed to get data for '" + name + "'");
 }

@@ -1,33 +1,31 @@
-// A registry object for reading one key at a time; its key is closed when it
-// is released, also when a read raises. Portable: it reaches the system only
-// through platform/Platform.h, so the tests run it over the fake.
+// A registry object for reading one key at a time, read only; its key is
+// closed when it is released, also when a read raises. Portable: it reaches
+// the system only through platform/Platform.h.
 #pragma once
 
 #include "platform/Platform.h"
 
+#include <memory>
 #include <string>
 
 class TRegistry {
 public:
-    explicit TRegistry(std::uint32_t access);
+    TRegistry() = default;
     TRegistry(const TRegistry&) = delete;
     TRegistry& operator=(const TRegistry&) = delete;
-    virtual ~TRegistry();
+    virtual ~TRegistry() = default;
 
     virtual void SetRootKey(platform::RootKey root);
-    // Opens an existing key; never creates one.
+    // Opens an existing key for reading; never creates one.
     virtual bool OpenKey(const std::string& path);
     virtual void CloseKey();
     virtual bool ValueExists(const std::string& name);
     // String and expandable string values as stored, up to the first zero
-    // character; any other type raises ERegistryException.
+    // character; any other type, or bytes that cannot be had, raise
+    // ERegistryException.
     virtual std::string ReadString(const std::string& name);
 
 private:
-    void Release();
-
-    std::uint32_t access_;
     platform::RootKey root_ = platform::RootKey::CurrentUser;
-    platform::RegistryKey key_ = 0;
-    bool open_ = false;
+    std::unique_ptr<platform::RegistryKey> key_;
 };

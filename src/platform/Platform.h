@@ -1,90 +1,34 @@
-// The operating system as the program's units see it: files, directory
-// search, deletion, the registry, the shell's folders and other programs'
-// windows. One implementation talks to Windows; the tests bring an
-// in-memory one.
+// The operating system as the program's units see it: the executable's own
+// path, reading a file, a folder's entries and their removal, the registry,
+// the shell's application-data folder and other programs' windows. Each
+// operation answers with a whole value or a clear failure; how the system is
+// asked (two-call reads, handles, attribute words, the long path form, wide
+// text) is the Windows layer's business. The tests bring an in-memory model.
 //
 // Every text here is WTF-8 (UTF-8 that may hold a lone surrogate), so that
 // any name the system gives comes back to it unchanged. The only exception is
 // the catalog window's caption, which is the catalog's own bytes.
+//
+// Paths are plain absolute paths, "C:\..." or "\\server\share\...", with
+// single separators and no "." or ".." parts: the units join them from a base
+// they have checked and names the system listed. The system is given each in
+// a form it takes literally, so that no name is changed and depth has no
+// limit. A path that is not absolute is given as it stands.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace platform {
 
 using WindowHandle = void*;
 
-// The running executable's full path; false when the system cannot give it
+// The running executable's full path; empty when the system cannot give it
 // whole.
-bool ExecutablePath(std::string& path);
-
-// A file opened for reading only, shared with other readers. Error results
-// are the system's error numbers; 0 is success. Closed on destruction if the
-// owner did not close it.
-class ReadOnlyFile {
-public:
-    ReadOnlyFile() = default;
-    ReadOnlyFile(const ReadOnlyFile&) = delete;
-    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-    ~ReadOnlyFile();
-
-    unsigned Open(const std::string& path);
-    // got is 0 at the end of the file.
-    unsigned Read(char* buffer, std::size_t size, std::size_t& got);
-    unsigned Close();
-
-private:
-    std::intptr_t handle_ = -1;
-};
-
-// Attribute bits of directory entries, as the system reports them.
-enum : std::uint32_t {
-    faReadOnly = 0x01,
-    faHidden = 0x02,
-    faSysFile = 0x04,
-    faVolumeID = 0x08,
-    faDirectory = 0x10,
-    faArchive = 0x20,
-    faAnyFile = 0x3F,
-    faReparsePoint = 0x400,  // a junction or a symbolic link
-};
-
-// Entries with a hidden, system, volume or directory bit that the mask lacks
-// are left out of a search; every other entry is given.
-inline bool PassesAttributeMask(std::uint32_t attributes, std::uint32_t mask) {
-    const std::uint32_t excluded = ~mask & (faHidden | faSysFile | faVolumeID | faDirectory);
-    return (attributes & excluded) == 0;
-}
-
-struct SearchEntry {
-    std::string name;
-    std::uint32_t attributes = 0;
-};
-
-// One open search over a folder's entries; closed on destruction.
-class DirectorySearch {
-public:
-    DirectorySearch() = default;
-    DirectorySearch(const DirectorySearch&) = delete;
-    DirectorySearch& operator=(const DirectorySearch&) = delete;
-    ~DirectorySearch() { Close(); }
-
-    // False when nothing is found or the folder cannot be searched.
-    bool First(const std::string& pattern, std::uint32_t mask, SearchEntry& entry);
-    // False at the end of the folder or on any failure.
-    bool Next(SearchEntry& entry);
-    void Close();
-    // Why the last First or Next gave no entry: 0 when every entry was given
-    // (or none matched), else the system's error number.
-    unsigned Error() const { return error_; }
-
-private:
-    std::intptr_t handle_ = -1;
-    std::uint32_t mask_ = faAnyFile;
-    unsigned error_ = 0;
-};
+std::string ExecutablePath();
 
 // System error numbers that the units tell apart.
 constexpr unsigned kErrorFileNotFound = 2;
@@ -95,6 +39,30 @@ constexpr unsigned kErrorLockViolation = 33;
 constexpr unsigned kErrorDirNotEmpty = 145;
 constexpr unsigned kErrorNotAReparsePoint = 4390;
 
+// Reads the file, opened for reading only and shared with other readers,
+// handing its bytes to take piece by piece (never an empty piece) until the
+// end or until take answers false; then closes it. Gives the system's error
+// number of the open, a read or the close that failed, 0 when all went well.
+// A piece is at most a few dozen kilobytes, whatever the file's size.
+using TakeBytes = std::function<bool(const char* bytes, std::size_t size)>;
+unsigned ReadFileInPieces(const std::string& path, const TakeBytes& take);
+
+// An entry of a folder, as the system lists it.
+struct FolderEntry {
+    std::string name;
+    bool folder = false;    // a folder, or a link to one
+    bool link = false;      // a junction or symbolic link, not what it points to
+    bool readOnly = false;
+};
+
+// Gives each entry of the folder to take, in the system's order, never "."
+// or "..". While it runs the folder is being listed: its files may be
+// deleted, but the folder itself cannot be removed. Gives 0 when every entry
+// was given, else the system's error number for why the folder could not be
+// listed (to its end); a missing folder gives kErrorPathNotFound.
+using TakeEntry = std::function<void(const FolderEntry& entry)>;
+unsigned ListFolder(const std::string& folder, const TakeEntry& take);
+
 // One attempt each; the system's error number, 0 when done. A file deleted
 // while another program holds it open with delete sharing is done, but its
 // name stays (and keeps its folder) until that program lets go.
@@ -104,7 +72,8 @@ unsigned RemoveEmptyFolder(const std::string& path);
 // counts as there, whatever it points to.
 bool FolderExists(const std::string& path);
 // A junction or symbolic link, as opposed to a real folder or file; asked of
-// the entry itself, never of what it points to.
+// the entry itself, never of what it points to (unless the path ends with a
+// separator, which names what a link points to).
 bool IsLink(const std::string& path);
 // Removes a link itself, one attempt, giving the system's error number;
 // touches nothing, and gives kErrorNotAReparsePoint, unless a handle opened on
@@ -118,59 +87,60 @@ std::string ErrorText(unsigned error);
 
 // The registry, read only.
 enum class RootKey { CurrentUser, LocalMachine };
-using RegistryKey = std::uintptr_t;
-constexpr std::uint32_t kKeyRead = 0x20019;
-constexpr std::uint32_t kRegSz = 1;
-constexpr std::uint32_t kRegExpandSz = 2;
 
-bool OpenRegistryKey(RootKey root, const std::string& path, std::uint32_t access, RegistryKey& key);
-// With data null, only the type and the size in bytes are asked for; size
-// holds the buffer's size on the way in and the value's on the way out. The
-// bytes are as the system stores them.
-bool QueryRegistryValue(RegistryKey key, const std::string& name, std::uint32_t& type, std::uint8_t* data,
-                        std::uint32_t& size);
-// The text of a string value's bytes, up to its first zero character.
-std::string RegistryText(const std::uint8_t* data, std::size_t size);
-void CloseRegistryKey(RegistryKey key);
-
-// The shell's special folders.
-using ItemList = void*;
-constexpr int kCsidlAppData = 26;
-bool ShellFolderLocation(WindowHandle owner, int folderId, ItemList& list);
-// The item list's file-system path; false when it has none.
-bool ShellPathFromItemList(ItemList list, std::string& path);
-// False when the shell's allocator cannot be had; the list is then not freed.
-bool ShellFreeItemList(ItemList list);
-
-// Other programs' top-level windows, found by the catalog's own caption bytes.
-WindowHandle FindTopWindow(const std::string& className, const std::string& caption);
-// Sends the close request and waits until it is handled, the window hangs,
-// or the time runs out; true when it was handled.
-bool SendCloseRequest(WindowHandle window, unsigned timeoutMs);
-
-// The process behind another program's window, held open so that its end can
-// be waited for after its window has gone.
-class WindowProcess {
-public:
-    WindowProcess() = default;
-    WindowProcess(const WindowProcess&) = delete;
-    WindowProcess& operator=(const WindowProcess&) = delete;
-    ~WindowProcess();
-
-    // False when the process cannot be had (or is our own).
-    bool Open(WindowHandle window);
-    // True when the process has ended within the time. Messages other
-    // programs send to this thread's windows meanwhile are answered (one
-    // may be waiting for that before it ends); posted input stays queued.
-    bool WaitForEnd(unsigned timeoutMs);
-
-private:
-    std::intptr_t handle_ = 0;
+// A value read as a string: string and expandable string values give their
+// text as stored (variables unexpanded), up to the first zero character; a
+// value that is missing or holds no bytes gives empty text.
+struct RegistryString {
+    enum class Outcome {
+        Text,
+        NotText,     // a value of another type
+        Unreadable,  // its size could be had, but not its bytes
+    };
+    Outcome outcome = Outcome::Text;
+    std::string text;
 };
+
+// A key opened for reading; closed when it goes.
+class RegistryKey {
+public:
+    RegistryKey() = default;
+    RegistryKey(const RegistryKey&) = delete;
+    RegistryKey& operator=(const RegistryKey&) = delete;
+    virtual ~RegistryKey() = default;
+
+    virtual bool HasValue(const std::string& name) = 0;
+    virtual RegistryString ReadString(const std::string& name) = 0;
+};
+
+// The existing key under the root, opened for reading (never created); null
+// when it is missing or may not be read.
+std::unique_ptr<RegistryKey> OpenRegistryKey(RootKey root, const std::string& path);
+
+// The user's application-data folder as the shell gives it, unchanged; empty
+// when the shell cannot give it. The owner is the window the shell may show
+// a prompt over.
+std::string AppDataFolderFromShell(WindowHandle owner);
+
+// Other programs' top-level windows, found by the catalog's own caption
+// bytes, compared as the system compares window captions.
+WindowHandle FindTopWindow(const std::string& className, const std::string& caption);
+
+enum class CloseOutcome {
+    Unanswered,     // the window hung, or did not answer in time
+    Answered,       // it handled the request; its process was not seen to end
+    ProcessEnded,   // and the program behind it has ended, letting go of its files
+};
+
+// Sends the window the close request and waits until it is handled, then
+// for the program behind it to end, all within the time. Messages other
+// programs send to this thread's windows meanwhile are answered (one may be
+// waiting for that before it ends); posted input stays queued.
+CloseOutcome CloseWindowAndWait(WindowHandle window, unsigned timeoutMs);
 
 // Milliseconds from some fixed moment; it wraps, so only differences count.
 std::uint32_t TickCount();
-// Waits this long, answering sent messages as WaitForEnd does.
+// Waits this long, answering sent messages as CloseWindowAndWait does.
 void Pause(unsigned ms);
 
 }  // namespace platform

@@ -3,9 +3,19 @@
 
 #include "FakePlatform.h"
 
+#include <stdexcept>
+
 namespace contract {
 
 namespace {
+
+unsigned FakeAttributes(unsigned attributes) {
+    unsigned out = 0;
+    if (attributes & kReadOnly) out |= fake::kReadOnly;
+    if (attributes & kHidden) out |= fake::kHidden;
+    if (attributes & kSystem) out |= fake::kSystem;
+    return out;
+}
 
 class FakeFixture : public Fixture {
 public:
@@ -19,28 +29,41 @@ public:
 
     std::string Folder() const override { return "C:\\Contract"; }
 
-    void MakeFolder(const std::string& path, std::uint32_t attributes) override { fake::MakeFolder(path, attributes); }
-    void MakeFile(const std::string& path, const std::string& bytes, std::uint32_t attributes) override {
-        fake::MakeFile(path, bytes, attributes);
+    void MakeFolder(const std::string& path, unsigned attributes) override {
+        fake::MakeFolder(path, FakeAttributes(attributes));
+    }
+    void MakeFile(const std::string& path, const std::string& bytes, unsigned attributes) override {
+        fake::MakeFile(path, bytes, FakeAttributes(attributes));
     }
     void MakeFolderLink(const std::string& path, const std::string& target) override {
         fake::MakeFolderLink(path, target);
     }
-    void HoldOpen(const std::string& path) override { fake::SetHeldOpen(path); }
-    void HoldOpenSharingDelete(const std::string& path) override { fake::HoldSharingDelete(path); }
+    void HoldOpen(const std::string& path) override { fake::HoldOpen(path); }
+    void HoldOpenSharingDelete(const std::string& path) override { fake::HoldOpenSharingDelete(path); }
     void LetGo(const std::string& path) override { fake::LetGo(path); }
 
     std::string RegistryKey() const override { return "Software\\TrovamixContract"; }
-    void SetRegistryValue(const std::string& name, std::uint32_t type, const std::string& bytes) override {
-        fake::SetRegistryValue(platform::RootKey::CurrentUser, RegistryKey(), name, type, bytes);
+    void SetRegistryString(const std::string& name, const std::string& text, bool) override {
+        fake::SetRegistryString(platform::RootKey::CurrentUser, RegistryKey(), name, text);
+    }
+    void SetRegistryOther(const std::string& name, std::uint32_t, const std::string&) override {
+        fake::SetRegistryNonText(platform::RootKey::CurrentUser, RegistryKey(), name);
+    }
+    void SetRegistryStoredBytes(const std::string&, const std::string&) override {
+        throw std::logic_error("the fake holds a value as the text it reads as");
     }
 
-    void ShowAppDataFolder() override {
+    std::string ShowAppDataFolder() override {
         const std::string path = "C:\\Users\\Contract\\AppData\\Roaming";
         fake::MakeFolder(path);
-        fake::SetShellPath(path);
+        fake::SetShellAppData(path);
+        return path;
     }
-    void HideAppDataFolder() override { fake::SetShellLocation(false); }
+    void HideAppDataFolder() override { fake::SetShellAppData(""); }
+
+    platform::WindowHandle AddWindow(const std::string& className, const std::string& caption) override {
+        return fake::AddTopWindow(className, caption);
+    }
 };
 
 }  // namespace

@@ -1,8 +1,9 @@
 // What a row of the platform contract may lay out before it asks the
 // platform. One implementation sets up the in-memory fake; the other a
-// scratch folder and a registry key of its own on the real system (Wine).
-// Paths are WTF-8, as platform:: takes them; set-up that the system refuses
-// throws, so the row fails instead of asking about something not there.
+// scratch folder, a registry key and windows of its own on the real system
+// (Wine). Paths are WTF-8 and plain absolute, as platform:: takes them; set-up
+// that the system refuses throws, so the row fails instead of asking about
+// something not there.
 #pragma once
 
 #include "platform/Platform.h"
@@ -13,18 +14,20 @@
 
 namespace contract {
 
+enum Attribute : unsigned { kReadOnly = 1, kHidden = 2, kSystem = 4 };
+
 class Fixture {
 public:
     virtual ~Fixture() = default;
 
-    // An empty folder of this row's own: drive-absolute, usual form, short,
-    // no trailing separator.
+    // An empty folder of this row's own: drive-absolute, short, no trailing
+    // separator.
     virtual std::string Folder() const = 0;
 
-    // Parents are made as needed. Paths may be in the long form.
-    virtual void MakeFolder(const std::string& path, std::uint32_t attributes = platform::faDirectory) = 0;
+    // Parents are made as needed.
+    virtual void MakeFolder(const std::string& path, unsigned attributes = 0) = 0;
     virtual void MakeFile(const std::string& path, const std::string& bytes = std::string(),
-                          std::uint32_t attributes = platform::faArchive) = 0;
+                          unsigned attributes = 0) = 0;
     // A link to an existing folder: a junction on Windows and in the fake, a
     // Unix symbolic link under Wine.
     virtual void MakeFolderLink(const std::string& path, const std::string& target) = 0;
@@ -39,11 +42,23 @@ public:
     // platform::OpenRegistryKey(RootKey::CurrentUser, ...); made by the first
     // value set in it.
     virtual std::string RegistryKey() const = 0;
-    virtual void SetRegistryValue(const std::string& name, std::uint32_t type, const std::string& bytes) = 0;
+    // A string value (REG_SZ, or REG_EXPAND_SZ when expandable), stored as
+    // the system stores a text: UTF-16 with a terminating zero.
+    virtual void SetRegistryString(const std::string& name, const std::string& text, bool expandable = false) = 0;
+    // A value of another type, with these bytes.
+    virtual void SetRegistryOther(const std::string& name, std::uint32_t type, const std::string& bytes) = 0;
+    // A REG_SZ value holding exactly these bytes: how stored bytes read as
+    // text is the Windows layer's, so only the real system takes this.
+    virtual void SetRegistryStoredBytes(const std::string& name, const std::string& bytes) = 0;
 
-    // The shell's application-data folder exists, or the shell cannot give it.
-    virtual void ShowAppDataFolder() = 0;
+    // The shell's application-data folder exists: its path as the user's
+    // environment names it. Or the shell cannot give it.
+    virtual std::string ShowAppDataFolder() = 0;
     virtual void HideAppDataFolder() = 0;
+
+    // A hidden top-level window of this class and caption that goes when it
+    // handles the close request.
+    virtual platform::WindowHandle AddWindow(const std::string& className, const std::string& caption) = 0;
 };
 
 // A fresh fixture for one row, on the machine this build runs against.

@@ -1,9 +1,24 @@
 // What the system answers, row by row, asked only through platform/Platform.h.
 // The same rows run on the in-memory fake (unit tests) and on the real Win32
-// layer under Wine, so the fake cannot drift from the system unnoticed. A row
-// that Wine answers unlike Windows says why and runs on the fake only.
+// layer under Wine, so the fake cannot drift from the system unnoticed.
+//
+// Two kinds of row run on one side only, each saying why:
+// - wineDiffers: Wine answers unlike Windows, and the fake follows Windows.
+//   Among them is the one thing in the Win32 layer that no test under Wine
+//   reaches: the line of platform::RemoveLink that removes a link once a
+//   handle opened on it shows the reparse bit. Wine's only links are Unix
+//   symbolic links, whose handle always answers for the target (and
+//   CreateSymbolicLinkW and junctions make nothing), so under Wine RemoveLink
+//   always stops before that line. The fake row "removing a link by its own
+//   handle removes the link" stands in for it.
+// - fakeHasNot: how the Windows layer turns what the system stores into the
+//   program's values (a registry string's bytes); the fake holds the values
+//   as read, so only the real system can answer. The layer's handling of
+//   answers no system gives on demand (a value that changes between the two
+//   reads) is tested natively in tests/unit/RegistryReadTest.cpp.
 #include "Fixture.h"
 #include "LabelName.h"
+#include "Utf16Bytes.h"
 
 #include "platform/Platform.h"
 
@@ -18,135 +33,76 @@
 namespace {
 
 using contract::Fixture;
-using platform::faArchive;
-using platform::faDirectory;
-using platform::faHidden;
-using platform::faReadOnly;
-using platform::faReparsePoint;
-using platform::faSysFile;
+using contract::kHidden;
+using contract::kReadOnly;
+using contract::kSystem;
+using Outcome = platform::RegistryString::Outcome;
 
-using Listing = std::map<std::string, std::uint32_t>;
+// An entry as a listing gives it, in short: "file", "folder", "link" (to a
+// folder) or "read-only file".
+std::string Kind(const platform::FolderEntry& entry) {
+    if (entry.link && entry.folder) return "link";
+    if (entry.link) return "file link";
+    if (entry.folder) return entry.readOnly ? "read-only folder" : "folder";
+    return entry.readOnly ? "read-only file" : "file";
+}
 
-// The bits this contract speaks of; others (compression, indexing) are the
-// file system's own.
-constexpr std::uint32_t kKnownBits = platform::faAnyFile | faReparsePoint;
+using Listing = std::map<std::string, std::string>;
 
-Listing Search(const std::string& pattern, std::uint32_t mask = platform::faAnyFile) {
+Listing List(const std::string& folder) {
     Listing found;
-    platform::DirectorySearch search;
-    platform::SearchEntry entry;
-    for (bool more = search.First(pattern, mask, entry); more; more = search.Next(entry))
-        found[entry.name] = entry.attributes & kKnownBits;
+    platform::ListFolder(folder, [&found](const platform::FolderEntry& entry) { found[entry.name] = Kind(entry); });
     return found;
 }
 
-// Why a search that finds nothing gave nothing.
-unsigned SearchError(const std::string& pattern) {
-    platform::DirectorySearch search;
-    platform::SearchEntry entry;
-    if (search.First(pattern, platform::faAnyFile, entry)) return ~0u;
-    return search.Error();
-}
-
-const Listing kDots = {{".", faDirectory}, {"..", faDirectory}};
-
-Listing DotsAnd(const Listing& entries) {
-    Listing all = kDots;
-    all.insert(entries.begin(), entries.end());
-    return all;
-}
-
-unsigned OpenError(const std::string& path) {
-    platform::ReadOnlyFile file;
-    return file.Open(path);
+// Why a listing stopped.
+unsigned ListError(const std::string& folder) {
+    return platform::ListFolder(folder, [](const platform::FolderEntry&) {});
 }
 
 std::string ReadAll(const std::string& path) {
-    platform::ReadOnlyFile file;
-    if (file.Open(path) != 0) return "(cannot open)";
     std::string bytes;
-    char buffer[64];
-    std::size_t got = 0;
-    while (file.Read(buffer, sizeof buffer, got) == 0 && got > 0) bytes.append(buffer, got);
+    if (platform::ReadFileInPieces(path, [&bytes](const char* data, std::size_t size) {
+            bytes.append(data, size);
+            return true;
+        }) != 0)
+        return "(cannot read)";
     return bytes;
 }
 
-// A registry string's bytes as the system stores them: UTF-16, little end first.
-std::string Utf16(const std::u16string& text) {
-    std::string bytes;
-    for (char16_t unit : text) {
-        bytes.push_back(static_cast<char>(unit & 0xFF));
-        bytes.push_back(static_cast<char>(unit >> 8));
-    }
-    return bytes;
+unsigned ReadError(const std::string& path) {
+    return platform::ReadFileInPieces(path, [](const char*, std::size_t) { return true; });
 }
 
-struct Value {
-    bool found = false;
-    std::uint32_t type = 0;
-    std::string bytes;
-};
-
-// Asked as the program asks: the size first, then the data.
-Value ReadValue(const std::string& keyPath, const std::string& name) {
-    Value value;
-    platform::RegistryKey key = 0;
-    if (!platform::OpenRegistryKey(platform::RootKey::CurrentUser, keyPath, platform::kKeyRead, key)) return value;
-    std::uint32_t size = 0;
-    if (platform::QueryRegistryValue(key, name, value.type, nullptr, size)) {
-        std::vector<std::uint8_t> data(size + 1);
-        if (platform::QueryRegistryValue(key, name, value.type, data.data(), size)) {
-            value.found = true;
-            value.bytes.assign(reinterpret_cast<const char*>(data.data()), size);
-        }
-    }
-    platform::CloseRegistryKey(key);
-    return value;
-}
-
-std::string TextOf(const Value& value) {
-    return platform::RegistryText(reinterpret_cast<const std::uint8_t*>(value.bytes.data()), value.bytes.size());
-}
-
-std::string LongForm(const std::string& usual) { return "\\\\?\\" + usual; }
-
-// The one entry besides "." and ".." that a search of the folder gives, as
-// the system spells it.
+// The one entry that a listing of the folder gives, as the system spells it.
 std::string ListedName(const std::string& folder) {
     std::string name;
-    for (const auto& entry : Search(folder + "\\*"))
-        if (entry.first != "." && entry.first != "..") name = entry.first;
+    platform::ListFolder(folder, [&name](const platform::FolderEntry& entry) { name = entry.name; });
     return name;
+}
+
+platform::RegistryString ReadValue(const std::string& keyPath, const std::string& name) {
+    const auto key = platform::OpenRegistryKey(platform::RootKey::CurrentUser, keyPath);
+    if (!key) return {Outcome::Unreadable, "(no key)"};
+    return key->ReadString(name);
+}
+
+std::string TextOf(const std::string& keyPath, const std::string& name) {
+    const platform::RegistryString value = ReadValue(keyPath, name);
+    return value.outcome == Outcome::Text ? value.text : "(not text)";
 }
 
 // ---- Rows that share a body -------------------------------------------------
 
-// A file named outside the ANSI code page is listed under its own name and
-// deleted by the name the search gave.
+// A file named outside the ANSI code page, or with a name the usual path
+// form would change, is listed under its own name, read and deleted by it.
 void NameRoundTrips(Fixture& f, const std::string& name) {
     const std::string folder = f.Folder() + "\\d";
     f.MakeFile(folder + "\\" + name, "x");
-    ASSERT_EQ(Search(folder + "\\*"), DotsAnd({{name, faArchive}}));
-    EXPECT_EQ(ReadAll(folder + "\\" + name), "x");
+    ASSERT_EQ(List(folder), (Listing{{name, "file"}}));
+    EXPECT_EQ(ReadAll(folder + "\\" + ListedName(folder)), "x");
     EXPECT_EQ(platform::DeleteFileAt(folder + "\\" + ListedName(folder)), 0u);
-    EXPECT_EQ(Search(folder + "\\*"), kDots);
-}
-
-// badFolder spells f.Folder() + "\d" in the long form against its literal
-// rules: every call refuses it as an invalid name, touching nothing.
-void LongFormRefuses(Fixture& f, const std::string& badFolder) {
-    const std::string folder = f.Folder() + "\\d";
-    f.MakeFile(folder + "\\f.txt", "x");
-    f.MakeFolder(folder + "\\e");
-    EXPECT_EQ(OpenError(badFolder + "\\f.txt"), 123u);
-    EXPECT_EQ(platform::DeleteFileAt(badFolder + "\\f.txt"), 123u);
-    EXPECT_EQ(platform::RemoveEmptyFolder(badFolder + "\\e"), 123u);
-    EXPECT_EQ(SearchError(badFolder + "\\*"), 123u);
-    EXPECT_FALSE(platform::IsLink(badFolder));
-    // An invalid name is no answer that the folder is missing.
-    EXPECT_TRUE(platform::FolderExists(badFolder));
-    EXPECT_EQ(ReadAll(folder + "\\f.txt"), "x");
-    EXPECT_TRUE(platform::FolderExists(folder + "\\e"));
+    EXPECT_EQ(List(folder), Listing());
 }
 
 // A link C:\...\l\link to C:\...\target, which holds in.txt.
@@ -168,55 +124,77 @@ struct Row {
     void (*check)(Fixture& f);
     // Set when Wine answers unlike Windows, which the fake follows: why.
     const char* wineDiffers = nullptr;
+    // Set when only the real system can answer: why.
+    const char* fakeHasNot = nullptr;
 };
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.label; }
 
+const char kStoredBytes[] = "the fake holds a value as the text it reads as; how stored bytes become that text is the "
+                            "Windows layer's";
+
 const Row kRows[] = {
-    // ---- Opening and reading files
-    {"opening a missing file gives 2",
+    // ---- The executable
+    {"the executable's path is a whole absolute path",
+     [](Fixture&) {
+         const std::string path = platform::ExecutablePath();
+         ASSERT_GT(path.size(), 3u);
+         EXPECT_EQ(path.substr(1, 2), ":\\");
+         EXPECT_EQ(path.substr(path.size() - 4), ".exe");
+     }},
+
+    // ---- Reading files
+    {"reading a missing file gives 2",
      [](Fixture& f) {
          f.MakeFolder(f.Folder() + "\\d");
-         EXPECT_EQ(OpenError(f.Folder() + "\\d\\missing.txt"), 2u);
-         EXPECT_EQ(OpenError(LongForm(f.Folder() + "\\d\\missing.txt")), 2u);
+         EXPECT_EQ(ReadError(f.Folder() + "\\d\\missing.txt"), 2u);
      }},
-    {"opening a file in a missing folder gives 3",
-     [](Fixture& f) {
-         EXPECT_EQ(OpenError(f.Folder() + "\\missing\\f.txt"), 3u);
-         EXPECT_EQ(OpenError(LongForm(f.Folder() + "\\missing\\f.txt")), 3u);
-     }},
-    {"opening a file below a file gives 3",
+    {"reading a file in a missing folder gives 3",
+     [](Fixture& f) { EXPECT_EQ(ReadError(f.Folder() + "\\missing\\f.txt"), 3u); }},
+    {"reading a file below a file gives 3",
      [](Fixture& f) {
          f.MakeFile(f.Folder() + "\\f.txt", "x");
-         EXPECT_EQ(OpenError(f.Folder() + "\\f.txt\\g.txt"), 3u);
+         EXPECT_EQ(ReadError(f.Folder() + "\\f.txt\\g.txt"), 3u);
      }},
-    {"opening a folder is refused with 5",
+    {"reading a folder is refused with 5",
      [](Fixture& f) {
          f.MakeFolder(f.Folder() + "\\d");
-         EXPECT_EQ(OpenError(f.Folder() + "\\d"), 5u);
-         EXPECT_EQ(OpenError(f.Folder() + "\\d\\"), 5u);
+         EXPECT_EQ(ReadError(f.Folder() + "\\d"), 5u);
      }},
-    {"a file named with a trailing separator is an invalid name 123",
+    {"a file is read whole, in order, in pieces that are never empty",
      [](Fixture& f) {
-         f.MakeFile(f.Folder() + "\\f.txt", "x");
-         EXPECT_EQ(OpenError(f.Folder() + "\\f.txt\\"), 123u);
-         EXPECT_FALSE(platform::FolderExists(f.Folder() + "\\f.txt"));
-     }},
-    {"a file reads whole, then gives no bytes at its end",
-     [](Fixture& f) {
-         const std::string bytes("ab\0cdef", 7);
+         const std::string bytes = std::string("ab\0cd", 5) + std::string(200000, 'x') + "end";
          f.MakeFile(f.Folder() + "\\f.bin", bytes);
-         platform::ReadOnlyFile file;
-         ASSERT_EQ(file.Open(f.Folder() + "\\f.bin"), 0u);
-         char buffer[4];
-         std::size_t got = 0;
-         ASSERT_EQ(file.Read(buffer, sizeof buffer, got), 0u);
-         EXPECT_EQ(std::string(buffer, got), bytes.substr(0, 4));
-         ASSERT_EQ(file.Read(buffer, sizeof buffer, got), 0u);
-         EXPECT_EQ(std::string(buffer, got), "def");
-         ASSERT_EQ(file.Read(buffer, sizeof buffer, got), 0u);
-         EXPECT_EQ(got, 0u);
-         EXPECT_EQ(file.Close(), 0u);
+         std::string read;
+         bool emptyPiece = false;
+         EXPECT_EQ(platform::ReadFileInPieces(f.Folder() + "\\f.bin",
+                                              [&](const char* data, std::size_t size) {
+                                                  emptyPiece = emptyPiece || size == 0;
+                                                  read.append(data, size);
+                                                  return true;
+                                              }),
+                   0u);
+         EXPECT_EQ(read, bytes);
+         EXPECT_FALSE(emptyPiece);
+     }},
+    {"an empty file gives no piece",
+     [](Fixture& f) {
+         f.MakeFile(f.Folder() + "\\empty.txt");
+         int pieces = 0;
+         EXPECT_EQ(platform::ReadFileInPieces(f.Folder() + "\\empty.txt",
+                                              [&pieces](const char*, std::size_t) { return ++pieces, true; }),
+                   0u);
+         EXPECT_EQ(pieces, 0);
+     }},
+    {"reading stops when the reader says so",
+     [](Fixture& f) {
+         f.MakeFile(f.Folder() + "\\f.bin", std::string(300000, 'x'));
+         int pieces = 0;
+         EXPECT_EQ(platform::ReadFileInPieces(f.Folder() + "\\f.bin",
+                                              [&pieces](const char*, std::size_t) { return ++pieces, false; }),
+                   0u);
+         EXPECT_EQ(pieces, 1);
+         EXPECT_EQ(platform::DeleteFileAt(f.Folder() + "\\f.bin"), 0u) << "the file was closed";
      }},
     {"a file another program reads can be read too",
      [](Fixture& f) {
@@ -226,44 +204,45 @@ const Row kRows[] = {
      }},
 
     // ---- Deleting files and removing folders
-    {"deleting a read-only file fails",
+    {"deleting a read-only file fails with 5",
      [](Fixture& f) {
-         f.MakeFile(f.Folder() + "\\ro.txt", "x", faReadOnly | faArchive);
+         f.MakeFile(f.Folder() + "\\ro.txt", "x", kReadOnly);
          EXPECT_EQ(platform::DeleteFileAt(f.Folder() + "\\ro.txt"), 5u);
          EXPECT_EQ(ReadAll(f.Folder() + "\\ro.txt"), "x");
      }},
-    {"deleting a file held open without delete sharing fails",
+    {"deleting a file held open without delete sharing fails with 32",
      [](Fixture& f) {
          f.MakeFile(f.Folder() + "\\held.txt", "x");
          f.HoldOpen(f.Folder() + "\\held.txt");
          EXPECT_EQ(platform::DeleteFileAt(f.Folder() + "\\held.txt"), 32u);
-         EXPECT_EQ(Search(f.Folder() + "\\*"), DotsAnd({{"held.txt", faArchive}}));
+         EXPECT_EQ(List(f.Folder()), (Listing{{"held.txt", "file"}}));
      }},
-    {"deleting a file this program has open for reading fails until it is closed",
+    {"deleting a file while this program reads it fails with 32",
      [](Fixture& f) {
          const std::string path = f.Folder() + "\\open.txt";
          f.MakeFile(path, "x");
-         platform::ReadOnlyFile file;
-         ASSERT_EQ(file.Open(path), 0u);
-         EXPECT_EQ(platform::DeleteFileAt(path), 32u);
-         EXPECT_EQ(file.Close(), 0u);
+         unsigned error = 0;
+         platform::ReadFileInPieces(path, [&](const char*, std::size_t) {
+             error = platform::DeleteFileAt(path);
+             return true;
+         });
+         EXPECT_EQ(error, 32u);
          EXPECT_EQ(platform::DeleteFileAt(path), 0u);
-         EXPECT_EQ(OpenError(path), 2u);
      }},
     {"deleting a hidden system file works",
      [](Fixture& f) {
          const std::string path = f.Folder() + "\\hs.txt";
-         f.MakeFile(path, "x", faHidden | faSysFile | faArchive);
+         f.MakeFile(path, "x", kHidden | kSystem);
          EXPECT_EQ(platform::DeleteFileAt(path), 0u);
-         EXPECT_EQ(OpenError(path), 2u);
+         EXPECT_EQ(ReadError(path), 2u);
      }},
-    {"deleting a folder as a file fails",
+    {"deleting a folder as a file fails with 5",
      [](Fixture& f) {
          f.MakeFolder(f.Folder() + "\\d");
          EXPECT_EQ(platform::DeleteFileAt(f.Folder() + "\\d"), 5u);
          EXPECT_TRUE(platform::FolderExists(f.Folder() + "\\d"));
      }},
-    {"deleting a missing file fails",
+    {"deleting a missing file gives 2, in a missing folder 3",
      [](Fixture& f) {
          EXPECT_EQ(platform::DeleteFileAt(f.Folder() + "\\missing.txt"), 2u);
          EXPECT_EQ(platform::DeleteFileAt(f.Folder() + "\\missing\\f.txt"), 3u);
@@ -274,52 +253,51 @@ const Row kRows[] = {
          EXPECT_EQ(platform::RemoveEmptyFolder(f.Folder() + "\\d"), 0u);
          EXPECT_FALSE(platform::FolderExists(f.Folder() + "\\d"));
      }},
-    {"removing a non-empty folder fails",
+    {"removing a missing folder gives 2, in a missing folder 3",
+     [](Fixture& f) {
+         EXPECT_EQ(platform::RemoveEmptyFolder(f.Folder() + "\\missing"), 2u);
+         EXPECT_EQ(platform::RemoveEmptyFolder(f.Folder() + "\\missing\\d"), 3u);
+     }},
+    {"removing a non-empty folder fails with 145",
      [](Fixture& f) {
          f.MakeFile(f.Folder() + "\\d\\f.txt", "x");
          EXPECT_EQ(platform::RemoveEmptyFolder(f.Folder() + "\\d"), 145u);
-         EXPECT_EQ(platform::RemoveEmptyFolder(f.Folder() + "\\d\\"), 145u);
          EXPECT_TRUE(platform::FolderExists(f.Folder() + "\\d"));
          EXPECT_EQ(ReadAll(f.Folder() + "\\d\\f.txt"), "x");
      }},
-    {"removing a file as a folder fails",
+    {"removing a file as a folder fails with 267",
      [](Fixture& f) {
          f.MakeFile(f.Folder() + "\\f.txt", "x");
          EXPECT_EQ(platform::RemoveEmptyFolder(f.Folder() + "\\f.txt"), 267u);
          EXPECT_EQ(ReadAll(f.Folder() + "\\f.txt"), "x");
      }},
-    {"removing a folder while a search of it is open fails",
+    {"removing a folder while it is being listed fails with 32",
      [](Fixture& f) {
          const std::string folder = f.Folder() + "\\d";
-         f.MakeFolder(folder);
-         {
-             platform::DirectorySearch search;
-             platform::SearchEntry entry;
-             ASSERT_TRUE(search.First(folder + "\\*", platform::faAnyFile, entry));
-             EXPECT_EQ(platform::RemoveEmptyFolder(folder), 32u);
-         }
+         f.MakeFile(folder + "\\f.txt");
+         unsigned error = 0;
+         platform::ListFolder(folder, [&](const platform::FolderEntry&) {
+             platform::DeleteFileAt(folder + "\\f.txt");
+             error = platform::RemoveEmptyFolder(folder);
+         });
+         EXPECT_EQ(error, 32u);
          EXPECT_EQ(platform::RemoveEmptyFolder(folder), 0u);
      }},
-    {"files deleted during a search do not cut it short",
+    {"files deleted while their folder is listed do not cut the listing short",
      [](Fixture& f) {
          const std::string folder = f.Folder() + "\\d";
-         Listing expected = kDots;
+         Listing expected;
          for (const char* name : {"1.txt", "2.txt", "3.txt", "4.txt", "5.txt", "6.txt"}) {
              f.MakeFile(folder + "\\" + name, "x");
-             expected[name] = faArchive;
+             expected[name] = "file";
          }
          Listing seen;
-         {
-             platform::DirectorySearch search;
-             platform::SearchEntry entry;
-             for (bool more = search.First(folder + "\\*", platform::faAnyFile, entry); more;
-                  more = search.Next(entry)) {
-                 seen[entry.name] = entry.attributes & kKnownBits;
-                 if (!(entry.attributes & faDirectory)) {
-                     EXPECT_EQ(platform::DeleteFileAt(folder + "\\" + entry.name), 0u);
-                 }
-             }
-         }
+         EXPECT_EQ(platform::ListFolder(folder,
+                                        [&](const platform::FolderEntry& entry) {
+                                            seen[entry.name] = Kind(entry);
+                                            EXPECT_EQ(platform::DeleteFileAt(folder + "\\" + entry.name), 0u);
+                                        }),
+                   0u);
          EXPECT_EQ(seen, expected);
          EXPECT_EQ(platform::RemoveEmptyFolder(folder), 0u);
      }},
@@ -332,13 +310,13 @@ const Row kRows[] = {
          f.MakeFile(path, "x");
          f.HoldOpenSharingDelete(path);
          EXPECT_EQ(platform::DeleteFileAt(path), 0u);
-         EXPECT_EQ(Search(folder + "\\*"), DotsAnd({{"held.txt", faArchive}}));
+         EXPECT_EQ(List(folder), (Listing{{"held.txt", "file"}}));
          EXPECT_FALSE(platform::IsLink(path));
          EXPECT_EQ(platform::RemoveEmptyFolder(folder), 145u);
          EXPECT_EQ(platform::RemoveEmptyFolder(folder), 145u) << "a second try changes nothing while it is held";
          f.LetGo(path);
-         EXPECT_EQ(Search(folder + "\\*"), kDots);
-         EXPECT_EQ(OpenError(path), 2u);
+         EXPECT_EQ(List(folder), Listing());
+         EXPECT_EQ(ReadError(path), 2u);
          EXPECT_EQ(platform::RemoveEmptyFolder(folder), 0u);
      }},
     {"a file held open with delete sharing that is let go before its deletion is deleted at once",
@@ -351,112 +329,76 @@ const Row kRows[] = {
          EXPECT_EQ(platform::DeleteFileAt(path), 0u);
          EXPECT_EQ(platform::RemoveEmptyFolder(f.Folder() + "\\d"), 0u);
      }},
-    {"a name pending deletion can be neither opened nor deleted again",
+    {"a name pending deletion can be neither read nor deleted again",
      [](Fixture& f) {
          const std::string path = f.Folder() + "\\held.txt";
          f.MakeFile(path, "x");
          f.HoldOpenSharingDelete(path);
          ASSERT_EQ(platform::DeleteFileAt(path), 0u);
-         EXPECT_EQ(OpenError(path), 5u);
+         EXPECT_EQ(ReadError(path), 5u);
          EXPECT_EQ(platform::DeleteFileAt(path), 5u);
      },
      "Wine lets a name pending deletion be opened and deleted again (both succeed); Windows refuses both with 5, "
      "as DeleteFile's documentation says"},
 
-    // ---- Searching folders
-    {"a search of folder\\* lists hidden and system entries and the dot entries",
+    // ---- Listing folders
+    {"a listing gives every entry, hidden, system and read-only ones too, and never the dot entries",
      [](Fixture& f) {
          const std::string folder = f.Folder() + "\\d";
-         f.MakeFile(folder + "\\plain.txt", "", faArchive);
-         f.MakeFile(folder + "\\hidden.txt", "", faHidden | faArchive);
-         f.MakeFile(folder + "\\system.txt", "", faSysFile | faArchive);
-         f.MakeFile(folder + "\\both.txt", "", faHidden | faSysFile | faReadOnly | faArchive);
-         f.MakeFolder(folder + "\\sub", faDirectory | faHidden);
-         EXPECT_EQ(Search(folder + "\\*"), DotsAnd({{"plain.txt", faArchive},
-                                                    {"hidden.txt", faHidden | faArchive},
-                                                    {"system.txt", faSysFile | faArchive},
-                                                    {"both.txt", faHidden | faSysFile | faReadOnly | faArchive},
-                                                    {"sub", faDirectory | faHidden}}));
-         EXPECT_EQ(Search(folder + "\\*.*"), Search(folder + "\\*"));
+         f.MakeFile(folder + "\\plain.txt");
+         f.MakeFile(folder + "\\hidden.txt", "", kHidden);
+         f.MakeFile(folder + "\\system.txt", "", kSystem);
+         f.MakeFile(folder + "\\all.txt", "", kHidden | kSystem | kReadOnly);
+         f.MakeFolder(folder + "\\sub", kHidden);
+         EXPECT_EQ(List(folder), (Listing{{"plain.txt", "file"},
+                                          {"hidden.txt", "file"},
+                                          {"system.txt", "file"},
+                                          {"all.txt", "read-only file"},
+                                          {"sub", "folder"}}));
      }},
-    {"a search whose mask lacks the hidden, system and folder bits leaves those entries out",
-     [](Fixture& f) {
-         const std::string folder = f.Folder() + "\\d";
-         f.MakeFile(folder + "\\plain.txt", "", faArchive);
-         f.MakeFile(folder + "\\readonly.txt", "", faReadOnly | faArchive);
-         f.MakeFile(folder + "\\hidden.txt", "", faHidden | faArchive);
-         f.MakeFile(folder + "\\system.txt", "", faSysFile | faArchive);
-         f.MakeFolder(folder + "\\sub");
-         EXPECT_EQ(Search(folder + "\\*", faReadOnly | faArchive),
-                   (Listing{{"plain.txt", faArchive}, {"readonly.txt", faReadOnly | faArchive}}));
-     }},
-    {"a search run to the folder's end gives no error",
-     [](Fixture& f) {
-         const std::string folder = f.Folder() + "\\d";
-         f.MakeFile(folder + "\\a.txt", "x");
-         platform::DirectorySearch search;
-         platform::SearchEntry entry;
-         int entries = 0;
-         for (bool more = search.First(folder + "\\*", platform::faAnyFile, entry); more; more = search.Next(entry))
-             ++entries;
-         EXPECT_EQ(entries, 3);
-         EXPECT_EQ(search.Error(), 0u);
-     }},
-    {"a search of an empty folder gives only the dot entries",
+    {"a listing of an empty folder gives nothing and no error",
      [](Fixture& f) {
          f.MakeFolder(f.Folder() + "\\d");
-         EXPECT_EQ(Search(f.Folder() + "\\d\\*"), kDots);
+         EXPECT_EQ(List(f.Folder() + "\\d"), Listing());
+         EXPECT_EQ(ListError(f.Folder() + "\\d"), 0u);
      }},
-    {"a search of a missing folder finds nothing",
-     [](Fixture& f) { EXPECT_EQ(SearchError(f.Folder() + "\\missing\\*"), 3u); }},
-    {"a search that matches no name finds nothing",
-     [](Fixture& f) {
-         f.MakeFile(f.Folder() + "\\d\\a.txt");
-         EXPECT_EQ(SearchError(f.Folder() + "\\d\\*.none"), 0u) << "nothing left unseen";
-     }},
-    {"a search through a file finds nothing",
-     [](Fixture& f) {
-         f.MakeFile(f.Folder() + "\\f.txt");
-         EXPECT_NE(SearchError(f.Folder() + "\\f.txt\\*"), 0u);
-     }},
-    {"a search in the long form lists the same entries",
+    {"a listing run to the folder's end gives no error",
      [](Fixture& f) {
          f.MakeFile(f.Folder() + "\\d\\a.txt");
          f.MakeFolder(f.Folder() + "\\d\\sub");
-         EXPECT_EQ(Search(LongForm(f.Folder() + "\\d\\*")),
-                   DotsAnd({{"a.txt", faArchive}, {"sub", faDirectory}}));
+         EXPECT_EQ(ListError(f.Folder() + "\\d"), 0u);
+     }},
+    {"a listing of a missing folder gives 3",
+     [](Fixture& f) {
+         EXPECT_EQ(ListError(f.Folder() + "\\missing"), 3u);
+         EXPECT_EQ(ListError(f.Folder() + "\\missing\\deeper"), 3u);
+     }},
+    {"a listing of a file fails",
+     [](Fixture& f) {
+         f.MakeFile(f.Folder() + "\\f.txt");
+         EXPECT_NE(ListError(f.Folder() + "\\f.txt"), 0u);
      }},
 
     // ---- Links
     {"a folder link is a link when named without a trailing separator",
-     [](Fixture& f) {
-         const LinkLayout layout = MakeLinkLayout(f);
-         EXPECT_TRUE(platform::IsLink(layout.link));
-         EXPECT_TRUE(platform::IsLink(LongForm(layout.link)));
-     }},
+     [](Fixture& f) { EXPECT_TRUE(platform::IsLink(MakeLinkLayout(f).link)); }},
     {"a folder link named with a trailing separator answers for its target",
-     [](Fixture& f) {
-         const LinkLayout layout = MakeLinkLayout(f);
-         EXPECT_FALSE(platform::IsLink(layout.link + "\\"));
-         EXPECT_FALSE(platform::IsLink(LongForm(layout.link + "\\")));
-     }},
+     [](Fixture& f) { EXPECT_FALSE(platform::IsLink(MakeLinkLayout(f).link + "\\")); }},
     {"a folder link is a folder with and without a trailing separator",
      [](Fixture& f) {
          const LinkLayout layout = MakeLinkLayout(f);
          EXPECT_TRUE(platform::FolderExists(layout.link));
          EXPECT_TRUE(platform::FolderExists(layout.link + "\\"));
-         EXPECT_TRUE(platform::FolderExists(LongForm(layout.link)));
      }},
-    {"a search lists a folder link as a folder with the reparse bit",
+    {"a listing gives a folder link as a link to a folder",
      [](Fixture& f) {
          MakeLinkLayout(f);
-         EXPECT_EQ(Search(f.Folder() + "\\l\\*"), DotsAnd({{"link", faDirectory | faReparsePoint}}));
+         EXPECT_EQ(List(f.Folder() + "\\l"), (Listing{{"link", "link"}}));
      }},
-    {"a search through link\\* lists the target's entries",
+    {"a listing of a folder link gives its target's entries",
      [](Fixture& f) {
          const LinkLayout layout = MakeLinkLayout(f);
-         EXPECT_EQ(Search(layout.link + "\\*"), DotsAnd({{"in.txt", faArchive}}));
-         EXPECT_EQ(Search(LongForm(layout.link) + "\\*"), DotsAnd({{"in.txt", faArchive}}));
+         EXPECT_EQ(List(layout.link), (Listing{{"in.txt", "file"}}));
          EXPECT_EQ(ReadAll(layout.link + "\\in.txt"), "in");
      }},
     {"real folders, files and missing entries are not links",
@@ -530,8 +472,8 @@ const Row kRows[] = {
      [](Fixture& f) {
          f.MakeFolder(f.Folder() + "\\real");
          f.MakeFile(f.Folder() + "\\file.txt", "x");
-         EXPECT_EQ(platform::RemoveLink(f.Folder() + "\\real"), platform::kErrorNotAReparsePoint);
-         EXPECT_EQ(platform::RemoveLink(f.Folder() + "\\file.txt"), platform::kErrorNotAReparsePoint);
+         EXPECT_EQ(platform::RemoveLink(f.Folder() + "\\real"), 4390u);
+         EXPECT_EQ(platform::RemoveLink(f.Folder() + "\\file.txt"), 4390u);
          EXPECT_TRUE(platform::FolderExists(f.Folder() + "\\real"));
          EXPECT_EQ(ReadAll(f.Folder() + "\\file.txt"), "x");
      }},
@@ -544,9 +486,9 @@ const Row kRows[] = {
          ASSERT_EQ(platform::RemoveEmptyFolder(target), 0u);
          EXPECT_TRUE(platform::FolderExists(link));
          EXPECT_TRUE(platform::IsLink(link));
-         EXPECT_EQ(Search(f.Folder() + "\\l\\*"), DotsAnd({{"link", faDirectory | faReparsePoint}}));
+         EXPECT_EQ(List(f.Folder() + "\\l"), (Listing{{"link", "link"}}));
      },
-     "Wine hides a Unix link whose target is gone (asked about, it gives 2; searches leave it out); Windows still "
+     "Wine hides a Unix link whose target is gone (asked about, it gives 2; listings leave it out); Windows still "
      "shows such a junction"},
 
     // ---- Error texts and pauses
@@ -570,191 +512,211 @@ const Row kRows[] = {
          EXPECT_LT(spent, 1000u);
      }},
 
-    // ---- Names outside the ANSI code page, and letter case
-    {"a Cyrillic name round-trips through search and delete",
+    // ---- Names: outside the ANSI code page, letter case, the long form
+    {"a Cyrillic name round-trips through listing, reading and deleting",
      [](Fixture& f) { NameRoundTrips(f, "\xD0\x94\xD0\xBC\xD0\xB8\xD1\x82\xD1\x80\xD0\xB8\xD0\xB9.txt"); }},
-    {"a CJK name round-trips through search and delete",
+    {"a CJK name round-trips through listing, reading and deleting",
      [](Fixture& f) { NameRoundTrips(f, "\xE7\x9B\xAE\xE9\x8C\xB2.txt"); }},
-    {"an emoji name round-trips through search and delete",
+    {"an emoji name round-trips through listing, reading and deleting",
      [](Fixture& f) { NameRoundTrips(f, "\xF0\x9F\x98\x80.txt"); }},
-    {"a name holding a lone surrogate round-trips through search and delete",
+    {"a name holding a lone surrogate round-trips through listing, reading and deleting",
      [](Fixture& f) { NameRoundTrips(f, "a\xED\xA0\x80z.txt"); },
      "Wine keeps names as UTF-8 on the Unix side, which cannot hold a lone surrogate (creating one gives 2); NTFS "
      "takes any 16-bit units"},
+    {"a name ending in a full stop round-trips as listed", [](Fixture& f) { NameRoundTrips(f, "name."); }},
+    {"a name ending in a blank round-trips as listed", [](Fixture& f) { NameRoundTrips(f, "blank "); }},
+    {"a file named like a device round-trips as listed", [](Fixture& f) { NameRoundTrips(f, "CON"); }},
+    {"a file named like a device with an extension round-trips as listed",
+     [](Fixture& f) { NameRoundTrips(f, "aux.txt"); }},
     {"a folder named outside the ANSI code page is removed by its listed name",
      [](Fixture& f) {
          const std::string name = "\xE7\x9B\xAE\xE9\x8C\xB2 \xD0\x94\xD0\xBC \xF0\x9F\x98\x80";
          f.MakeFolder(f.Folder() + "\\" + name);
-         ASSERT_EQ(Search(f.Folder() + "\\*"), DotsAnd({{name, faDirectory}}));
+         ASSERT_EQ(List(f.Folder()), (Listing{{name, "folder"}}));
          EXPECT_EQ(platform::RemoveEmptyFolder(f.Folder() + "\\" + ListedName(f.Folder())), 0u);
-         EXPECT_EQ(Search(f.Folder() + "\\*"), kDots);
+         EXPECT_EQ(List(f.Folder()), Listing());
+     }},
+    {"names are found in another letter case",
+     [](Fixture& f) {
+         f.MakeFile(f.Folder() + "\\Data\\Catalog.INI", "x");
+         EXPECT_EQ(ReadAll(f.Folder() + "\\DATA\\catalog.ini"), "x");
+         EXPECT_TRUE(platform::FolderExists(f.Folder() + "\\data"));
      }},
     {"names outside ASCII are found in another letter case",
      [](Fixture& f) {
-         // "Дмитрий-Éte.txt", asked as "дМИТРИЙ-éTE.TXT" and searched as "дмит*".
+         // "Дмитрий-Éte.txt", asked as "дМИТРИЙ-éTE.TXT".
          f.MakeFile(f.Folder() + "\\\xD0\x94\xD0\xBC\xD0\xB8\xD1\x82\xD1\x80\xD0\xB8\xD0\xB9-\xC3\x89te.txt", "x");
          EXPECT_EQ(ReadAll(f.Folder() + "\\\xD0\xB4\xD0\x9C\xD0\x98\xD0\xA2\xD0\xA0\xD0\x98\xD0\x99-\xC3\xA9TE.TXT"),
                    "x");
-         EXPECT_EQ(Search(f.Folder() + "\\\xD0\xB4\xD0\xBC\xD0\xB8\xD1\x82*").size(), 1u);
-     }},
-
-    // ---- Long paths
-    {"a path beyond 260 characters works in the long form",
+     },
+     nullptr,
+     "the fake folds ASCII letters only: the names the program asks for in another case are its own (a CD's "
+     "DATA\\CATALOG.INI); the names it removes are the ones the system listed"},
+    {"a path beyond 260 characters works",
      [](Fixture& f) {
-         const std::string deep = LongForm(f.Folder() + "\\" + std::string(100, 'a') + "\\" + std::string(100, 'b') +
-                                           "\\" + std::string(100, 'c'));
+         const std::string deep = f.Folder() + "\\" + std::string(100, 'a') + "\\" + std::string(100, 'b') + "\\" +
+                                  std::string(100, 'c');
          f.MakeFile(deep + "\\f.txt", "deep");
          ASSERT_GT(deep.size(), 300u);
          EXPECT_EQ(ReadAll(deep + "\\f.txt"), "deep");
-         EXPECT_EQ(Search(deep + "\\*"), DotsAnd({{"f.txt", faArchive}}));
+         EXPECT_EQ(List(deep), (Listing{{"f.txt", "file"}}));
          EXPECT_TRUE(platform::FolderExists(deep));
          EXPECT_FALSE(platform::IsLink(deep));
          EXPECT_EQ(platform::DeleteFileAt(deep + "\\f.txt"), 0u);
          EXPECT_EQ(platform::RemoveEmptyFolder(deep), 0u);
          EXPECT_FALSE(platform::FolderExists(deep));
      }},
-    {"a usual-form path of 260 characters or more cannot be opened or deleted",
-     [](Fixture& f) {
-         const std::string deep = f.Folder() + "\\" + std::string(100, 'a') + "\\" + std::string(100, 'b') + "\\" +
-                                  std::string(100, 'c');
-         f.MakeFile(LongForm(deep) + "\\f.txt", "deep");
-         EXPECT_NE(OpenError(deep + "\\f.txt"), 0u);
-         EXPECT_NE(platform::DeleteFileAt(deep + "\\f.txt"), 0u);
-         EXPECT_EQ(ReadAll(LongForm(deep) + "\\f.txt"), "deep");
-     },
-     "Wine's W calls have no MAX_PATH limit in the usual form; Windows without the long-path opt-in stops there"},
-    {"a dot part in the long form is an invalid name 123",
-     [](Fixture& f) { LongFormRefuses(f, LongForm(f.Folder() + "\\.\\d")); }},
-    {"a dot-dot part in the long form is an invalid name 123",
-     [](Fixture& f) { LongFormRefuses(f, LongForm(f.Folder() + "\\d\\..\\d")); }},
-    {"a slash in the long form is an invalid name 123",
-     [](Fixture& f) { LongFormRefuses(f, LongForm(f.Folder() + "/d")); }},
-    {"a doubled separator in the long form is an invalid name 123",
-     [](Fixture& f) { LongFormRefuses(f, LongForm(f.Folder() + "\\\\d")); }},
 
     // ---- Registry
-    {"a DWORD value reads as type 4 with its four bytes",
+    {"a string value reads as its text",
      [](Fixture& f) {
-         f.SetRegistryValue("Count", 4, std::string("\x07\x01\x00\x00", 4));
-         const Value value = ReadValue(f.RegistryKey(), "Count");
-         ASSERT_TRUE(value.found);
-         EXPECT_EQ(value.type, 4u);
-         EXPECT_EQ(value.bytes, std::string("\x07\x01\x00\x00", 4));
+         f.SetRegistryString("Text", "C:\\Users\\Ann\\AppData\\");
+         const auto key = platform::OpenRegistryKey(platform::RootKey::CurrentUser, f.RegistryKey());
+         ASSERT_NE(key, nullptr);
+         EXPECT_TRUE(key->HasValue("Text"));
+         const platform::RegistryString value = key->ReadString("Text");
+         EXPECT_EQ(value.outcome, Outcome::Text);
+         EXPECT_EQ(value.text, "C:\\Users\\Ann\\AppData\\");
      }},
-    {"a string value's text ends at its first zero",
+    {"an expandable string value reads unexpanded",
      [](Fixture& f) {
-         f.SetRegistryValue("Text", platform::kRegSz, Utf16(std::u16string(u"ab\0cd\0", 6)));
-         const Value value = ReadValue(f.RegistryKey(), "Text");
-         ASSERT_TRUE(value.found);
-         EXPECT_EQ(value.type, platform::kRegSz);
-         EXPECT_EQ(value.bytes.size(), 12u);
-         EXPECT_EQ(TextOf(value), "ab");
-     }},
-    {"a string value stored without a terminating zero reads whole",
-     [](Fixture& f) {
-         f.SetRegistryValue("Text", platform::kRegSz, Utf16(u"xy"));
-         const Value value = ReadValue(f.RegistryKey(), "Text");
-         ASSERT_TRUE(value.found);
-         EXPECT_EQ(value.bytes.size(), 4u);
-         EXPECT_EQ(TextOf(value), "xy");
+         f.SetRegistryString("Path", "%APPDATA%\\Trovamix", true);
+         EXPECT_EQ(TextOf(f.RegistryKey(), "Path"), "%APPDATA%\\Trovamix");
      }},
     {"a string value outside the ANSI code page reads whole",
      [](Fixture& f) {
          // Cyrillic, CJK, an emoji and a lone surrogate.
-         f.SetRegistryValue("Text", platform::kRegSz,
-                            Utf16(u"\u0414\u043C \u76EE \U0001F600 " + std::u16string(1, char16_t(0xD800)) + u'\0'));
-         const Value value = ReadValue(f.RegistryKey(), "Text");
-         ASSERT_TRUE(value.found);
-         EXPECT_EQ(TextOf(value), "\xD0\x94\xD0\xBC \xE7\x9B\xAE \xF0\x9F\x98\x80 \xED\xA0\x80");
+         const std::string text = "\xD0\x94\xD0\xBC \xE7\x9B\xAE \xF0\x9F\x98\x80 \xED\xA0\x80";
+         f.SetRegistryString("Text", text);
+         EXPECT_EQ(TextOf(f.RegistryKey(), "Text"), text);
      }},
-    {"an expandable string value reads as type 2, unexpanded",
+    {"an empty string value reads as empty text",
      [](Fixture& f) {
-         f.SetRegistryValue("Path", platform::kRegExpandSz, Utf16(u"%APPDATA%\\Trovamix") + std::string(2, '\0'));
-         const Value value = ReadValue(f.RegistryKey(), "Path");
-         ASSERT_TRUE(value.found);
-         EXPECT_EQ(value.type, platform::kRegExpandSz);
-         EXPECT_EQ(TextOf(value), "%APPDATA%\\Trovamix");
+         f.SetRegistryString("Empty", "");
+         EXPECT_EQ(ReadValue(f.RegistryKey(), "Empty").outcome, Outcome::Text);
+         EXPECT_EQ(TextOf(f.RegistryKey(), "Empty"), "");
      }},
-    {"a value asked for with too small a buffer fails and gives its size",
+    {"values of other types are not text",
      [](Fixture& f) {
-         f.SetRegistryValue("Text", platform::kRegSz, Utf16(u"abc") + std::string(2, '\0'));
-         platform::RegistryKey key = 0;
-         ASSERT_TRUE(platform::OpenRegistryKey(platform::RootKey::CurrentUser, f.RegistryKey(), platform::kKeyRead, key));
-         std::uint8_t data[2] = {};
-         std::uint32_t type = 0;
-         std::uint32_t size = sizeof data;
-         EXPECT_FALSE(platform::QueryRegistryValue(key, "Text", type, data, size));
-         EXPECT_EQ(size, 8u);
-         platform::CloseRegistryKey(key);
+         f.SetRegistryOther("Number", 4, std::string("\x07\x01\x00\x00", 4));
+         f.SetRegistryOther("Binary", 3, "C:\\X");
+         f.SetRegistryOther("Strings", 7, Utf16Bytes(std::u16string(u"C:\\X\0\0", 6)));
+         f.SetRegistryOther("None", 0, "C:\\X");
+         for (const char* name : {"Number", "Binary", "Strings", "None"}) {
+             EXPECT_EQ(ReadValue(f.RegistryKey(), name).outcome, Outcome::NotText) << name;
+         }
      }},
-    {"a missing value is not found",
+    {"a string value's text ends at its first zero",
      [](Fixture& f) {
-         f.SetRegistryValue("Present", 4, std::string(4, '\0'));
-         EXPECT_TRUE(ReadValue(f.RegistryKey(), "Present").found);
-         EXPECT_FALSE(ReadValue(f.RegistryKey(), "Missing").found);
+         f.SetRegistryStoredBytes("Text", Utf16Bytes(std::u16string(u"ab\0cd\0", 6)));
+         EXPECT_EQ(TextOf(f.RegistryKey(), "Text"), "ab");
+     },
+     nullptr, kStoredBytes},
+    {"a string value stored without a terminating zero reads whole",
+     [](Fixture& f) {
+         f.SetRegistryStoredBytes("Text", Utf16Bytes(u"xy"));
+         EXPECT_EQ(TextOf(f.RegistryKey(), "Text"), "xy");
+     },
+     nullptr, kStoredBytes},
+    {"a string value of an odd number of bytes reads without its last byte",
+     [](Fixture& f) {
+         f.SetRegistryStoredBytes("Text", Utf16Bytes(u"xy") + "z");
+         EXPECT_EQ(TextOf(f.RegistryKey(), "Text"), "xy");
+     },
+     nullptr, kStoredBytes},
+    {"a string value of no bytes reads as empty text",
+     [](Fixture& f) {
+         f.SetRegistryStoredBytes("Text", "");
+         EXPECT_EQ(ReadValue(f.RegistryKey(), "Text").outcome, Outcome::Text);
+         EXPECT_EQ(TextOf(f.RegistryKey(), "Text"), "");
+     },
+     nullptr, kStoredBytes},
+    {"a missing value is not there and reads as empty text",
+     [](Fixture& f) {
+         f.SetRegistryOther("Present", 4, std::string(4, '\0'));
+         const auto key = platform::OpenRegistryKey(platform::RootKey::CurrentUser, f.RegistryKey());
+         ASSERT_NE(key, nullptr);
+         EXPECT_TRUE(key->HasValue("Present"));
+         EXPECT_FALSE(key->HasValue("Missing"));
+         const platform::RegistryString value = key->ReadString("Missing");
+         EXPECT_EQ(value.outcome, Outcome::Text);
+         EXPECT_EQ(value.text, "");
      }},
     {"a missing key does not open",
      [](Fixture& f) {
-         f.SetRegistryValue("Present", 4, std::string(4, '\0'));
-         platform::RegistryKey key = 0;
-         EXPECT_FALSE(platform::OpenRegistryKey(platform::RootKey::CurrentUser, f.RegistryKey() + "\\Missing",
-                                                platform::kKeyRead, key));
+         f.SetRegistryOther("Present", 4, std::string(4, '\0'));
+         EXPECT_EQ(platform::OpenRegistryKey(platform::RootKey::CurrentUser, f.RegistryKey() + "\\Missing"), nullptr);
      }},
     {"key and value names are found in another letter case",
      [](Fixture& f) {
-         f.SetRegistryValue("MixedCase", 4, std::string("\x01\x00\x00\x00", 4));
+         f.SetRegistryString("MixedCase", "x");
          std::string upper = f.RegistryKey();
          for (char& c : upper)
              if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-         EXPECT_TRUE(ReadValue(upper, "mixedcase").found);
+         EXPECT_EQ(TextOf(upper, "mixedcase"), "x");
      }},
     {"the default value is read by an empty name",
      [](Fixture& f) {
-         f.SetRegistryValue("", platform::kRegSz, Utf16(u"default") + std::string(2, '\0'));
-         const Value value = ReadValue(f.RegistryKey(), "");
-         ASSERT_TRUE(value.found);
-         EXPECT_EQ(TextOf(value), "default");
+         f.SetRegistryString("", "default");
+         EXPECT_EQ(TextOf(f.RegistryKey(), ""), "default");
      }},
 
-    // ---- The shell's folders
-    {"the application-data folder is found and exists",
+    // ---- The shell's application-data folder
+    {"the user's application-data folder is given",
      [](Fixture& f) {
-         f.ShowAppDataFolder();
-         platform::ItemList list = nullptr;
-         ASSERT_TRUE(platform::ShellFolderLocation(nullptr, platform::kCsidlAppData, list));
-         std::string path;
-         EXPECT_TRUE(platform::ShellPathFromItemList(list, path));
-         EXPECT_FALSE(path.empty());
-         EXPECT_TRUE(platform::FolderExists(path));
-         EXPECT_TRUE(platform::ShellFreeItemList(list));
+         const std::string expected = f.ShowAppDataFolder();
+         const std::string path = platform::AppDataFolderFromShell(nullptr);
+         EXPECT_EQ(path, expected);
+         EXPECT_TRUE(platform::FolderExists(path)) << path;
      }},
-    {"a shell that cannot give the application-data folder says so",
+    {"a shell that cannot give the application-data folder gives empty text",
      [](Fixture& f) {
          f.HideAppDataFolder();
-         platform::ItemList list = nullptr;
-         EXPECT_FALSE(platform::ShellFolderLocation(nullptr, platform::kCsidlAppData, list));
+         EXPECT_EQ(platform::AppDataFolderFromShell(nullptr), "");
      }},
-    {"an unknown shell folder id is not found",
+
+    // ---- Other programs' windows
+    {"a window is found by its class and caption in any letter case",
      [](Fixture& f) {
-         f.ShowAppDataFolder();
-         platform::ItemList list = nullptr;
-         EXPECT_FALSE(platform::ShellFolderLocation(nullptr, 0x77, list));
+         const platform::WindowHandle window = f.AddWindow("TContractForm", "Spring Catalog - Trovamix");
+         EXPECT_EQ(platform::FindTopWindow("TContractForm", "Spring Catalog - Trovamix"), window);
+         EXPECT_EQ(platform::FindTopWindow("tcontractform", "SPRING catalog - trovamix"), window);
+     }},
+    {"a window whose class or caption differs is not found",
+     [](Fixture& f) {
+         f.AddWindow("TContractForm", "Spring Catalog - Trovamix");
+         EXPECT_EQ(platform::FindTopWindow("TContractForm", "Spring - Trovamix"), nullptr);
+         EXPECT_EQ(platform::FindTopWindow("TContractForm", "Spring Catalog - Trovamix "), nullptr);
+         EXPECT_EQ(platform::FindTopWindow("TContractOther", "Spring Catalog - Trovamix"), nullptr);
+     }},
+    {"a window asked to close has handled the request when the call returns",
+     [](Fixture& f) {
+         const platform::WindowHandle window = f.AddWindow("TContractForm", "Closing - Trovamix");
+         EXPECT_NE(platform::CloseWindowAndWait(window, 5000), platform::CloseOutcome::Unanswered);
+         EXPECT_EQ(platform::FindTopWindow("TContractForm", "Closing - Trovamix"), nullptr);
      }},
 };
+
+// The rows that run on this side: a row that runs on the other side only is
+// left out here, its reason in the table above.
+std::vector<Row> RowsHere() {
+    std::vector<Row> rows;
+    for (const Row& row : kRows)
+        if (!(contract::OnWine() ? row.wineDiffers : row.fakeHasNot)) rows.push_back(row);
+    return rows;
+}
 
 class PlatformContract : public ::testing::TestWithParam<Row> {};
 
 TEST_P(PlatformContract, Row) {
-    const Row& row = GetParam();
-    if (row.wineDiffers && contract::OnWine()) GTEST_SKIP() << "runs on the fake only: " << row.wineDiffers;
     const std::unique_ptr<Fixture> fixture = contract::NewFixture();
-    row.check(*fixture);
+    GetParam().check(*fixture);
 }
 
 #ifdef _WIN32
-INSTANTIATE_TEST_SUITE_P(Wine, PlatformContract, ::testing::ValuesIn(kRows), LabelName());
+INSTANTIATE_TEST_SUITE_P(Wine, PlatformContract, ::testing::ValuesIn(RowsHere()), LabelName());
 #else
-INSTANTIATE_TEST_SUITE_P(Fake, PlatformContract, ::testing::ValuesIn(kRows), LabelName());
+INSTANTIATE_TEST_SUITE_P(Fake, PlatformContract, ::testing::ValuesIn(RowsHere()), LabelName());
 #endif
 
 }  // namespace

@@ -1,12 +1,14 @@
 // The contract's fixture on the real system, for runs under Wine: a scratch
 // folder per run (a subfolder per row) in the user's temporary folder, a
 // registry key per row under HKCU\Software, links made as Unix symbolic
-// links (CreateSymbolicLinkW makes nothing in this Wine). Also the test
-// program's entry, which makes and removes the scratch folder.
+// links (CreateSymbolicLinkW makes nothing in this Wine), windows of the
+// test's own. Also the test program's entry, which makes and removes the
+// scratch folder.
 #include "Fixture.h"
 
 #include "Files.h"
 #include "Host.h"
+#include "Utf16Bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +32,12 @@ using winetest::Wide;
 std::string g_scratch;
 int g_rows = 0;
 
+// The fixture's attribute words as the system's.
+DWORD SystemAttributes(unsigned attributes) {
+    return (attributes & kReadOnly ? FILE_ATTRIBUTE_READONLY : 0) | (attributes & kHidden ? FILE_ATTRIBUTE_HIDDEN : 0) |
+           (attributes & kSystem ? FILE_ATTRIBUTE_SYSTEM : 0);
+}
+
 const char kShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 const char kUserShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
 
@@ -43,15 +51,24 @@ public:
                        std::to_string(row_);
     }
 
-    std::string Folder() const override { return folder_; }
-
-    void MakeFolder(const std::string& path, std::uint32_t attributes) override {
-        winetest::MakeFolder(path, attributes);
+    ~WineFixture() override {
+        for (HWND window : windows_)
+            if (IsWindow(window)) DestroyWindow(window);
     }
 
-    void MakeFile(const std::string& path, const std::string& bytes, std::uint32_t attributes) override {
+    WineFixture(const WineFixture&) = delete;
+    WineFixture& operator=(const WineFixture&) = delete;
+
+    std::string Folder() const override { return folder_; }
+
+    void MakeFolder(const std::string& path, unsigned attributes) override {
+        winetest::MakeFolder(path, SystemAttributes(attributes));
+    }
+
+    void MakeFile(const std::string& path, const std::string& bytes, unsigned attributes) override {
         // No attributes at all is the system's "normal".
-        winetest::MakeFile(path, bytes, attributes ? attributes : FILE_ATTRIBUTE_NORMAL);
+        const DWORD system = SystemAttributes(attributes);
+        winetest::MakeFile(path, bytes, system ? system : FILE_ATTRIBUTE_NORMAL);
     }
 
     void MakeFolderLink(const std::string& path, const std::string& target) override {
@@ -76,12 +93,28 @@ public:
 
     std::string RegistryKey() const override { return registryKey_; }
 
-    void SetRegistryValue(const std::string& name, std::uint32_t type, const std::string& bytes) override {
+    void SetRegistryString(const std::string& name, const std::string& text, bool expandable) override {
+        const std::wstring wide = Wide(text);
+        registry_.Set(registryKey_, name, expandable ? REG_EXPAND_SZ : REG_SZ,
+                      Utf16Bytes(std::u16string(wide.begin(), wide.end()) + u'\0'));
+    }
+
+    void SetRegistryOther(const std::string& name, std::uint32_t type, const std::string& bytes) override {
         registry_.Set(registryKey_, name, type, bytes);
     }
 
-    // The prefix's profile has it already.
-    void ShowAppDataFolder() override {}
+    void SetRegistryStoredBytes(const std::string& name, const std::string& bytes) override {
+        registry_.Set(registryKey_, name, REG_SZ, bytes);
+    }
+
+    // The prefix's profile has it already; the environment names it apart
+    // from the shell.
+    std::string ShowAppDataFolder() override {
+        wchar_t path[MAX_PATH + 1];
+        const DWORD length = GetEnvironmentVariableW(L"APPDATA", path, MAX_PATH + 1);
+        if (length == 0 || length > MAX_PATH) Fail("no APPDATA in the environment", GetLastError());
+        return Utf8(std::wstring(path, length));
+    }
 
     // Points the user's application-data folder at a drive that is not
     // there, which the shell cannot give; put back when the row ends (Wine
@@ -95,6 +128,21 @@ public:
         registry_.SetText(kUserShellFolders, "AppData", std::string(1, letter) + ":\\Trovamix contract");
     }
 
+    platform::WindowHandle AddWindow(const std::string& className, const std::string& caption) override {
+        const std::wstring wideClass = Wide(className);
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = DefWindowProcW;  // which destroys the window on WM_CLOSE
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = wideClass.c_str();
+        if (!RegisterClassW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+            Fail("cannot register " + className, GetLastError());
+        HWND window = CreateWindowExW(0, wideClass.c_str(), Wide(caption).c_str(), WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
+                                      nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        if (!window) Fail("cannot make a window " + caption, GetLastError());
+        windows_.push_back(window);
+        return window;
+    }
+
 private:
     int row_;
     std::string folder_;
@@ -102,6 +150,7 @@ private:
     std::vector<std::unique_ptr<winetest::HeldFile>> held_;
     std::vector<std::pair<std::string, std::unique_ptr<winetest::HeldFile>>> sharing_;
     winetest::RegistryOverride registry_;
+    std::vector<HWND> windows_;
 };
 
 }  // namespace

@@ -46,10 +46,12 @@ protected:
             for (const auto& name : removable) EXPECT_FALSE(Exists(data + name)) << "removed: " << data + name;
             Note(IsLink(link) ? "the link stays (Wine removes none from Windows code)" : "the link is gone");
             if (!Exists(data)) return ExpectResultBox(program, box, kSuccessText);
-            // Named as a link, as the cause; the reason is the system's.
+            // Named as a link, as the cause: no handle shows Wine's Unix link
+            // to be one, so the program leaves it rather than risk its target.
             Note("the box says: " + Quote(box.text));
-            ExpectIncompleteBox(program, box, data + "\\",
-                                {dataFolderIsLink ? "Trovamix (a link): *" : "shared (a link): *"}, 1, kByHandAdvice);
+            const std::string kept = " (a link): left in place, as removing it could touch what it points to";
+            ExpectIncompleteBox(program, box, data + "\\", {(dataFolderIsLink ? "Trovamix" : "shared") + kept}, 1,
+                                kByHandAdvice);
         });
         RemoveLink(link);
         EXPECT_EQ(before, Contents(target)) << "the target is still whole once the link is gone";

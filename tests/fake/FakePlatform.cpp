@@ -1,98 +1,55 @@
-// The operating system half of the fake: files, searches, the registry, the
-// shell's folders and other programs' windows. All of its state lives in one
+// The operating system half of the fake: a tree of entries, registry keys
+// and values, the shell's one folder and other programs' windows, all in one
 // struct that Reset replaces.
 #include "FakePlatform.h"
 
 #include "FakeInternal.h"
-#include "platform/win32/Wtf8.h"
 
 #include <algorithm>
 #include <cstring>
-#include <cwctype>
-#include <locale.h>
 #include <map>
-#include <memory>
 #include <stdexcept>
 
 namespace fake {
 
 namespace {
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// ASCII letters only: window classes and captions are ANSI bytes.
-bool SameText(const char* a, std::size_t aSize, const std::string& b) {
-    if (aSize != b.size()) return false;
-    for (std::size_t i = 0; i < aSize; ++i)
-        if (Lower(a[i]) != Lower(b[i])) return false;
-    return true;
-}
-
-bool SameText(const std::string& a, const std::string& b) { return SameText(a.data(), a.size(), b); }
-
-// Letter case of file and registry names, as the system's upcase table has
-// it: each UTF-16 unit but a surrogate maps to its simple upper case, so
-// "Дмитрий" and "дМИТРИЙ" name the same file.
-char16_t UpperUnit(char16_t unit) {
-    if (unit < 0x80) return (unit >= 'a' && unit <= 'z') ? static_cast<char16_t>(unit - 'a' + 'A') : unit;
-    if (unit >= 0xD800 && unit <= 0xDFFF) return unit;
-    static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-    if (!unicode) throw std::runtime_error("fake: no C.UTF-8 locale for letter case");
-    const wint_t upper = towupper_l(static_cast<wint_t>(unit), unicode);
-    return upper <= 0xFFFF ? static_cast<char16_t>(upper) : unit;
-}
-
-std::u16string Folded(const char* text, std::size_t size) {
-    std::u16string units = wtf8::ToWide<std::u16string>(std::string(text, size));
-    for (char16_t& unit : units) unit = UpperUnit(unit);
-    return units;
-}
-
-std::u16string Folded(const std::string& text) { return Folded(text.data(), text.size()); }
-
-bool IsAscii(const char* text, std::size_t size) {
+bool SameName(const char* a, std::size_t size, const std::string& b) {
+    if (size != b.size()) return false;
     for (std::size_t i = 0; i < size; ++i)
-        if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+        if (Upper(a[i]) != Upper(b[i])) return false;
     return true;
-}
-
-bool SameName(const char* a, std::size_t aSize, const std::string& b) {
-    if (IsAscii(a, aSize) && IsAscii(b.data(), b.size())) return SameText(a, aSize, b);
-    return Folded(a, aSize) == Folded(b);
 }
 
 bool SameName(const std::string& a, const std::string& b) { return SameName(a.data(), a.size(), b); }
 
 // One spelling for every letter case of a name, for map keys.
-std::string NameKey(const std::string& name) { return wtf8::FromWide(Folded(name)); }
+std::string NameKey(std::string name) {
+    for (char& c : name) c = Upper(c);
+    return name;
+}
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-// Windows' usual limit, terminating zero included.
-constexpr std::size_t kMaxPath = 260;
-constexpr unsigned kErrorPathNotFound = 3;
-constexpr unsigned kErrorInvalidName = 123;
 constexpr unsigned kErrorDirectory = 267;  // not a folder
-// A search that breaks off midway, as over a lost network connection.
-constexpr unsigned kErrorUnexpectedNetwork = 59;
 
-// ---- File system ----------------------------------------------------------
+// ---- Entries ----------------------------------------------------------------
 
 struct Node {
     std::string name;
-    std::uint32_t attributes = 0;
+    bool folder = false;
+    bool link = false;
+    bool readOnly = false;
+    std::string target;  // of a folder link
     std::string bytes;
-    bool heldOpen = false;
+    int readers = 0;             // reads of this program now running
+    bool held = false;           // open elsewhere without delete sharing
     bool sharedHold = false;     // open elsewhere with delete sharing
     bool pendingDelete = false;  // deleted, but its name stays while held
-    bool denied = false;
-    std::string linkTarget;  // of a link
+    std::int64_t releaseAt = -1;  // of a shared hold; -1: at LetGo only
     Node* parent = nullptr;
-    std::vector<std::unique_ptr<Node>> children;
-
-    bool IsDir() const { return (attributes & platform::faDirectory) != 0; }
-    bool IsLink() const { return (attributes & platform::faReparsePoint) != 0 && !linkTarget.empty(); }
+    std::vector<std::unique_ptr<Node>> children;  // in the order made
 
     Node* Child(const char* childName, std::size_t size) const {
         for (const auto& child : children)
@@ -112,351 +69,170 @@ void Dismantle(std::unique_ptr<Node> root) {
     }
 }
 
-struct Search {
-    std::string pattern;
-    const Node* folder = nullptr;
-    std::vector<platform::SearchEntry> entries;
-    std::size_t next = 0;
-    unsigned endError = 0;  // once the entries run out
-};
-
-struct OpenFile {
-    std::string path;
-    const Node* node = nullptr;
-    std::string bytes;
-    std::size_t position = 0;
-};
-
-struct Value {
-    std::uint32_t type = 0;
-    std::string bytes;
-    bool removeBeforeRead = false;
-    std::size_t growBeforeRead = 0;
+struct Listing {
+    std::size_t entries;
+    unsigned error;
 };
 
 struct Key {
     bool denied = false;
-    std::map<std::string, Value> values;  // lower-case name
+    std::map<std::string, platform::RegistryString> values;  // by NameKey
 };
 
-using KeyId = std::pair<int, std::string>;  // root, lower-case path
+using KeyId = std::pair<platform::RootKey, std::string>;  // root, NameKey of the path
 
 struct TopWindow {
     platform::WindowHandle handle;
     std::string className;
     std::string caption;
-    std::function<void()> onClose;
-    bool closes = true;
+    WindowBehaviour behaviour;
     bool alive = true;
-    WindowProcessBehaviour process;
-    bool processEnded = false;
-    bool answered = false;
-    std::uint32_t endsAt = 0;
-};
-
-// Another program's handle with delete sharing; -1: let go only by LetGo.
-struct Hold {
-    Node* node;
-    std::int64_t releaseAt;
+    bool ended = false;
 };
 
 struct State {
-    State() {
-        auto drive = std::make_unique<Node>();
-        drive->name = "C:";
-        drive->attributes = platform::faDirectory;
-        roots.push_back(std::move(drive));
-    }
+    State() : machine(std::make_unique<Node>()) { Make("C:\\", true); }
     State(State&&) = default;
     State& operator=(State&&) = default;
     ~State() {
-        for (auto& root : roots) Dismantle(std::move(root));
+        if (machine) Dismantle(std::move(machine));
     }
+
+    Node* Make(const std::string& path, bool folder);
 
     std::vector<Event> events;
     bool keepLog = true;
 
-    std::vector<std::unique_ptr<Node>> roots;  // name "C:" or "\\server\share"
-    std::string currentFolder = "C:\\";
+    std::unique_ptr<Node> machine;  // its folders are the roots: "C:", "\\server\share"
+    std::vector<Node*> sharedHolds;
+    std::vector<const Node*> listed;  // folders being listed, outermost first
+    int mostListed = 0;
+    std::vector<std::string> removedWhileListed;
+    std::map<std::pair<std::string, std::string>, unsigned> failures;  // op, NameKey of the path
+    std::map<std::string, Listing> listingFailures;                    // NameKey of the folder
 
-    std::map<std::intptr_t, Search> searches;
-    int maxOpenSearches = 0;
-    std::vector<std::string> removedWhileSearched;
-    std::vector<Hold> holds;
-    std::vector<const Node*> failSearchOpen;
-    std::map<const Node*, std::size_t> failSearchAfter;
-
-    std::map<std::intptr_t, OpenFile> files;
-    int filesOpened = 0;
     std::string exePath = "C:\\Program\\Uninstall.exe";
-    bool exePathFits = true;
-    std::map<std::string, unsigned> openErrors;  // lower-case path ("" for any) -> code
-    std::size_t readChunk = 0;
-    bool readFails = false;
-    std::size_t readFailAfter = 0;
+    std::size_t readPiece = 0;
+    std::size_t readFailAfter = std::string::npos;
     unsigned readFailCode = 0;
-    std::size_t bytesDelivered = 0;
     unsigned closeError = 0;
 
     std::map<KeyId, Key> keys;
-    std::map<platform::RegistryKey, KeyId> openKeys;
-    platform::RegistryKey nextKey = 0x8000;
-    std::vector<KeyOpen> keyOpens;
-    int badKeyCloses = 0;
-    std::size_t overstateReadSize = 0;
+    int openKeys = 0;
 
-    bool shellFound = false;
-    bool shellPathOk = false;
-    std::string shellBuffer;
-    bool shellBufferTerminated = true;
-    bool shellAllocator = true;
-    std::vector<platform::ItemList> shellLists;  // given and not yet freed
-    int shellGiven = 0;
-    int shellFreed = 0;
-    int shellBadFrees = 0;
-    std::uintptr_t nextList = 0x10000;
+    std::string shellAppData;
     std::vector<platform::WindowHandle> shellOwners;
 
     std::vector<TopWindow> windows;
     std::uintptr_t nextWindow = 0x50000;
     std::vector<CloseRequest> closeRequests;
-    int openProcesses = 0;
     std::uint32_t now = 1000;
 };
 
 State g;
-std::intptr_t g_nextHandle = 1000;  // never reused, also across Reset
 
 void Record(const std::string& op, const std::string& arg, bool ok = true) {
     if (g.keepLog) g.events.push_back(Event{op, arg, ok});
 }
 
-// ---- Paths ------------------------------------------------------------------
-
-struct Lookup {
-    Node* node = nullptr;
-    bool parentExists = false;  // tells a missing file (2) from a missing folder (3)
-    unsigned error = 0;         // why nothing was found: 123 for an invalid name
-    bool fileAsFolder = false;  // a file named with a trailing separator
-};
-
-Node* Root(const std::string& name, bool create) {
-    for (const auto& root : g.roots)
-        if (SameName(root->name, name)) return root.get();
-    if (!create) return nullptr;
-    auto root = std::make_unique<Node>();
-    root->name = name;
-    root->attributes = platform::faDirectory;
-    g.roots.push_back(std::move(root));
-    return g.roots.back().get();
+[[noreturn]] void NoPath(const std::string& path) {
+    throw std::invalid_argument("fake: the program gives no path like " + path);
 }
 
-// Where a path's parts begin, and how to read them.
-struct Anchor {
-    bool ok = false;
-    bool literal = false;  // the long form
-    std::string root;      // "C:" or "\\server\share"
-    std::string text;      // the path whose parts are read, from `from` on
-    std::size_t from = 0;
-};
-
-std::size_t SkipPart(const std::string& text, std::size_t at, bool literal) {
-    while (at < text.size() && !(text[at] == '\\' || (!literal && text[at] == '/'))) ++at;
-    return at;
-}
-
-Anchor Anchored(const std::string& path) {
-    Anchor anchor;
-    if (path.empty()) return anchor;
-    if (path.compare(0, 4, "\\\\?\\") == 0) {
-        anchor.literal = true;
-        if (path.compare(4, 4, "UNC\\") == 0) {
-            const std::size_t server = SkipPart(path, 8, true);
-            const std::size_t share = SkipPart(path, server + 1, true);
-            if (server == 8 || server >= path.size() || share == server + 1) return anchor;
-            anchor.root = "\\\\" + path.substr(8, share - 8);
-            anchor.from = share;
-        } else if (path.size() >= 7 && IsLetter(path[4]) && path[5] == ':' && path[6] == '\\') {
-            anchor.root = std::string(1, static_cast<char>(path[4] & ~0x20)) + ":";
-            anchor.from = 6;
-        } else {
-            return anchor;
-        }
-        anchor.text = path;
-        anchor.ok = true;
-        return anchor;
-    }
-    if (path.size() >= kMaxPath) return anchor;
-    if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
-        std::size_t at = 2;
-        while (at < path.size() && IsSeparator(path[at])) ++at;
-        const std::size_t server = SkipPart(path, at, false);
-        std::size_t shareStart = server;
-        while (shareStart < path.size() && IsSeparator(path[shareStart])) ++shareStart;
-        const std::size_t share = SkipPart(path, shareStart, false);
-        if (server == at || share == shareStart) return anchor;
-        anchor.root = "\\\\" + path.substr(at, server - at) + "\\" + path.substr(shareStart, share - shareStart);
-        anchor.text = path;
-        anchor.from = share;
-    } else if (path.size() >= 2 && IsLetter(path[0]) && path[1] == ':') {
-        anchor.root = std::string(1, static_cast<char>(path[0] & ~0x20)) + ":";
-        if (path.size() == 2 || !IsSeparator(path[2])) {
-            // Relative to the drive's current folder.
-            const Anchor current = Anchored(g.currentFolder);
-            if (current.ok && SameName(current.root, anchor.root))
-                anchor.text = g.currentFolder + "\\" + path.substr(2);
-            else
-                anchor.text = anchor.root + "\\" + path.substr(2);
-            anchor.from = 2;
-        } else {
-            anchor.text = path;
-            anchor.from = 2;
-        }
+// The root a path begins with, and where its first part begins; null when
+// the path is not absolute or (unless made) its root is not there.
+Node* RootOf(Node& machine, const std::string& path, std::size_t& at, bool make) {
+    std::size_t end = 2;
+    if (path.size() >= 3 && IsLetter(path[0]) && path[1] == ':' && path[2] == '\\') {
+        at = 3;
+    } else if (path.size() > 2 && path[0] == '\\' && path[1] == '\\') {
+        const std::size_t server = path.find('\\', 2);
+        end = server == std::string::npos ? server : path.find('\\', server + 1);
+        if (server == std::string::npos || server == 2 || end == server + 1) NoPath(path);
+        at = end == std::string::npos ? path.size() : end + 1;
     } else {
-        const Anchor current = Anchored(g.currentFolder);
-        if (!current.ok) return anchor;
-        anchor.root = current.root;
-        anchor.text = IsSeparator(path[0]) ? current.root + path : g.currentFolder + "\\" + path;
-        anchor.from = 2;
+        return nullptr;
     }
-    anchor.ok = true;
-    return anchor;
+    const std::string name = path.substr(0, end);
+    if (Node* root = machine.Child(name.data(), name.size())) return root;
+    if (!make) return nullptr;
+    machine.children.push_back(std::make_unique<Node>());
+    machine.children.back()->name = name;
+    machine.children.back()->folder = true;
+    return machine.children.back().get();
 }
 
-// Reads an anchored path's parts in order. The usual form skips runs of
-// separators; the long form takes exactly one between parts, and an empty
-// part (a doubled separator) makes it an invalid name.
-class PartReader {
-public:
-    PartReader(const Anchor& anchor, bool literal) : text_(anchor.text), at_(anchor.from), literal_(literal) {}
+// The part from at up to the next separator; checks it is one the program gives.
+std::size_t PartEnd(const std::string& path, std::size_t at) {
+    std::size_t end = path.find('\\', at);
+    if (end == std::string::npos) end = path.size();
+    const std::size_t size = end - at;
+    if (size == 0 || path.compare(at, size, ".") == 0 || path.compare(at, size, "..") == 0 ||
+        std::memchr(path.data() + at, '/', size))
+        NoPath(path);
+    return end;
+}
 
-    // False at the end, or at an empty part of the long form (Invalid()).
-    bool Next(const char*& part, std::size_t& size) {
-        std::size_t start = at_;
-        if (literal_) {
-            if (start < text_.size()) ++start;
-            if (start < text_.size() && text_[start] == '\\') {
-                invalid_ = true;
-                return false;
-            }
-        } else {
-            while (start < text_.size() && IsSeparator(text_[start])) ++start;
-        }
-        if (start >= text_.size()) return false;
-        at_ = SkipPart(text_, start, literal_);
-        part = text_.data() + start;
-        size = at_ - start;
-        return true;
-    }
-
-    // Whether the part just read is the last: only separators follow it.
-    bool AtLast() const {
-        std::size_t rest = at_;
-        while (rest < text_.size() && IsSeparator(text_[rest])) ++rest;
-        return rest >= text_.size();
-    }
-
-    bool Invalid() const { return invalid_; }
-
-private:
-    const std::string& text_;
-    std::size_t at_;
-    bool literal_;
-    bool invalid_ = false;
+struct Found {
+    Node* node = nullptr;
+    bool parentThere = false;  // nothing at the path, but its folder is there
 };
 
-bool IsDots(const char* part, std::size_t size) {
-    return (size == 1 && part[0] == '.') || (size == 2 && part[0] == '.' && part[1] == '.');
-}
+Found Find(const std::string& path, int depth = 0);
 
-Lookup Find(const std::string& path, bool followLastLink, int depth = 0);
+Node* Target(const Node* link, int depth) { return depth > 16 ? nullptr : Find(link->target, depth + 1).node; }
 
-Node* FollowLink(Node* node, int depth) {
-    if (depth > 16) return nullptr;
-    return Find(node->linkTarget, true, depth + 1).node;
-}
-
-Lookup Find(const std::string& path, bool followLastLink, int depth) {
-    Lookup result;
-    const Anchor anchor = Anchored(path);
-    if (!anchor.ok) {
-        result.error = path.compare(0, 4, "\\\\?\\") == 0 ? kErrorInvalidName : kErrorPathNotFound;
-        return result;
-    }
-    const std::string& text = anchor.text;
-    // A trailing separator names what a link points to.
-    const bool trailing = text.size() > anchor.from && IsSeparator(text.back());
-    if (trailing) followLastLink = true;
-    Node* node = Root(anchor.root, false);
-    if (!node) return result;
-    PartReader parts(anchor, anchor.literal);
-    const char* part = nullptr;
-    std::size_t size = 0;
-    while (parts.Next(part, size)) {
-        const bool dots = IsDots(part, size);
-        if (anchor.literal && (dots || std::memchr(part, '/', size)))
-            return Lookup{nullptr, false, kErrorInvalidName};
-        if (dots) {
-            if (size == 2 && node->parent) node = node->parent;
-            continue;
-        }
-        if (!node->IsDir()) return Lookup{};
-        if (node->IsLink()) {
-            node = FollowLink(node, depth);
-            if (!node || !node->IsDir()) return Lookup{};
-        }
-        Node* child = node->Child(part, size);
-        result.parentExists = parts.AtLast();
-        if (!child) return result;
+Found Find(const std::string& path, int depth) {
+    std::size_t at = 0;
+    Node* node = RootOf(*g.machine, path, at, false);
+    const bool trailing = at < path.size() && path.back() == '\\';
+    const std::size_t end = trailing ? path.size() - 1 : path.size();
+    while (node && at < end) {
+        const std::size_t partEnd = PartEnd(path, at);
+        if (node->link) node = Target(node, depth);
+        if (!node || !node->folder) return Found{};
+        Node* child = node->Child(path.data() + at, partEnd - at);
+        if (!child) return Found{nullptr, partEnd == end};
         node = child;
+        at = partEnd + 1;
     }
-    if (parts.Invalid()) return Lookup{nullptr, false, kErrorInvalidName};
-    if (followLastLink && node->IsLink()) {
-        node = FollowLink(node, depth);
-        if (!node) return Lookup{};
-    }
-    // "a.txt\" names no file: opening it is an invalid name, while asking
-    // about it finds nothing.
-    if (trailing && !node->IsDir()) return Lookup{nullptr, false, 0, true};
-    result.node = node;
-    result.parentExists = true;
-    return result;
+    if (node && trailing && node->link) node = Target(node, depth);
+    return Found{node, node != nullptr};
 }
 
-Node* Make(const std::string& path, bool lastIsFolder) {
-    const Anchor anchor = Anchored(path);
-    if (!anchor.ok) throw std::invalid_argument("fake: bad path " + path);
-    Node* node = Root(anchor.root, true);
-    // Set-up is read leniently: a fixture may spell a long path loosely.
-    PartReader parts(anchor, false);
-    const char* part = nullptr;
-    std::size_t size = 0;
-    while (parts.Next(part, size)) {
-        const bool last = parts.AtLast();
-        Node* child = node->Child(part, size);
+Node* State::Make(const std::string& path, bool folder) {
+    std::size_t at = 0;
+    Node* node = RootOf(*machine, path, at, true);
+    if (!node) NoPath(path);
+    while (at < path.size()) {
+        const std::size_t end = PartEnd(path, at);
+        if (node->link || !node->folder) throw std::invalid_argument("fake: no folder above " + path);
+        Node* child = node->Child(path.data() + at, end - at);
         if (!child) {
-            auto made = std::make_unique<Node>();
-            made->name.assign(part, size);
-            made->attributes = (last && !lastIsFolder) ? 0u : std::uint32_t{platform::faDirectory};
-            made->parent = node;
-            node->children.push_back(std::move(made));
+            node->children.push_back(std::make_unique<Node>());
             child = node->children.back().get();
+            child->name = path.substr(at, end - at);
+            child->folder = end < path.size() || folder;
+            child->parent = node;
         }
-        if (!last && !child->IsDir()) throw std::invalid_argument("fake: a file stands in " + path);
         node = child;
+        at = end + 1;
     }
     return node;
 }
 
-std::string FullPath(const Node* node) {
-    std::string path;
-    for (const Node* n = node; n; n = n->parent) path = n->parent ? "\\" + n->name + path : n->name + path;
-    return path;
+Node* Existing(const std::string& path) {
+    Node* node = Find(path).node;
+    if (!node) throw std::invalid_argument("fake: no entry " + path);
+    return node;
+}
+
+void Drop(std::vector<Node*>& nodes, const Node* node) {
+    nodes.erase(std::remove(nodes.begin(), nodes.end(), node), nodes.end());
 }
 
 void Detach(Node* node) {
-    g.holds.erase(std::remove_if(g.holds.begin(), g.holds.end(), [node](const Hold& hold) { return hold.node == node; }),
-                  g.holds.end());
+    Drop(g.sharedHolds, node);
     auto& siblings = node->parent->children;
     const auto it = std::find_if(siblings.begin(), siblings.end(),
                                  [node](const std::unique_ptr<Node>& child) { return child.get() == node; });
@@ -465,108 +241,80 @@ void Detach(Node* node) {
     Dismantle(std::move(gone));
 }
 
-Node* Existing(const std::string& path) {
-    Node* node = Find(path, false).node;
-    if (!node) throw std::invalid_argument("fake: no entry " + path);
-    return node;
-}
-
 // A holder lets go: a name deleted meanwhile goes with it.
 void Release(Node* node) {
     node->sharedHold = false;
+    node->held = false;
+    Drop(g.sharedHolds, node);
     if (node->pendingDelete) Detach(node);
-    else g.holds.erase(std::remove_if(g.holds.begin(), g.holds.end(), [node](const Hold& hold) { return hold.node == node; }),
-                       g.holds.end());
-}
-
-// Holders whose time has come let go; run whenever the clock moves.
-void Settle() {
-    for (std::size_t i = 0; i < g.holds.size();) {
-        if (g.holds[i].releaseAt >= 0 && g.holds[i].releaseAt <= std::int64_t{g.now}) Release(g.holds[i].node);
-        else ++i;
-    }
 }
 
 void Advance(std::uint32_t ms) {
     g.now += ms;
-    Settle();
-}
-
-// ---- Searches -------------------------------------------------------------
-
-// Over folded UTF-16 units: '?' stands for one unit, as the system's does.
-bool WildcardMatch(const char16_t* pattern, const char16_t* name) {
-    if (*pattern == 0) return *name == 0;
-    if (*pattern == u'*') {
-        for (const char16_t* rest = name;; ++rest) {
-            if (WildcardMatch(pattern + 1, rest)) return true;
-            if (*rest == 0) return false;
-        }
+    for (std::size_t i = 0; i < g.sharedHolds.size();) {
+        Node* node = g.sharedHolds[i];
+        if (node->releaseAt >= 0 && node->releaseAt <= std::int64_t{g.now}) Release(node);
+        else ++i;
     }
-    if (*name == 0) return false;
-    if (*pattern == u'?' || *pattern == *name) return WildcardMatch(pattern + 1, name + 1);
-    return false;
 }
 
-bool NameMatches(const std::string& wildcard, const std::string& name) {
-    if (wildcard == "*.*" || wildcard == "*") return true;
-    return WildcardMatch(Folded(wildcard).c_str(), Folded(name).c_str());
+std::string FullPath(const Node* node) {
+    std::string path;
+    for (const Node* n = node; n; n = n->parent) path = n->parent ? "\\" + n->name + path : n->name + path;
+    return path;
 }
 
-bool FolderSearched(const Node* folder) {
-    for (const auto& search : g.searches)
-        if (search.second.folder == folder) return true;
-    return false;
+// The error a test made this op give at this path, or 0.
+unsigned Injected(const std::string& op, const std::string& path) {
+    const auto failure = g.failures.find({op, NameKey(path)});
+    return failure == g.failures.end() ? 0 : failure->second;
 }
 
-bool FileIsOpen(const Node* node) {
-    for (const auto& file : g.files)
-        if (file.second.node == node) return true;
-    return false;
+// Why nothing was found at a path, as the system numbers it.
+unsigned Missing(const Found& found) {
+    return found.parentThere ? platform::kErrorFileNotFound : platform::kErrorPathNotFound;
 }
 
-// The place a path names, the same for every spelling of it: root and parts,
-// lower case, "." and ".." resolved as the usual form does.
-std::string OpenErrorKey(const std::string& path) {
-    if (path.empty()) return {};
-    const Anchor anchor = Anchored(path);
-    if (!anchor.ok) return NameKey(path);
-    std::vector<std::string> names;
-    PartReader parts(anchor, anchor.literal);
-    const char* part = nullptr;
-    std::size_t size = 0;
-    while (parts.Next(part, size)) {
-        const std::string name = NameKey(std::string(part, size));
-        if (name == "..") {
-            if (!names.empty()) names.pop_back();
-        } else if (name != ".") {
-            names.push_back(name);
-        }
-    }
-    if (parts.Invalid()) return NameKey(path);
-    std::string key = NameKey(anchor.root);
-    for (const std::string& name : names) key += "\\" + name;
-    return key;
+unsigned Logged(const std::string& op, const std::string& path, unsigned error) {
+    Record(op, path, error == 0);
+    return error;
 }
-
-// ---- Registry -------------------------------------------------------------
-
-KeyId IdOf(platform::RootKey root, const std::string& path) {
-    return KeyId(root == platform::RootKey::CurrentUser ? 0 : 1, NameKey(path));
-}
-
-std::string RootName(platform::RootKey root) { return root == platform::RootKey::CurrentUser ? "HKCU" : "HKLM"; }
-
-Value& ValueAt(platform::RootKey root, const std::string& path, const std::string& name) {
-    return g.keys[IdOf(root, path)].values[NameKey(name)];
-}
-
-// ---- Windows --------------------------------------------------------------
 
 TopWindow* WindowOf(platform::WindowHandle handle) {
     for (TopWindow& window : g.windows)
         if (window.handle == handle) return &window;
     return nullptr;
+}
+
+class FakeKey : public platform::RegistryKey {
+public:
+    explicit FakeKey(Key& key) : key_(key) { ++g.openKeys; }
+    FakeKey(const FakeKey&) = delete;
+    FakeKey& operator=(const FakeKey&) = delete;
+    ~FakeKey() override { --g.openKeys; }
+
+    bool HasValue(const std::string& name) override {
+        const bool there = key_.values.count(NameKey(name)) != 0;
+        Record("reg-query", name + " (exists)", there);
+        return there;
+    }
+
+    platform::RegistryString ReadString(const std::string& name) override {
+        const auto value = key_.values.find(NameKey(name));
+        const bool there = value != key_.values.end();
+        Record("reg-query", name + " (string)", there);
+        return there ? value->second : platform::RegistryString();
+    }
+
+private:
+    Key& key_;
+};
+
+Key& KeyAt(platform::RootKey root, const std::string& path) { return g.keys[KeyId(root, NameKey(path))]; }
+
+void SetValue(platform::RootKey root, const std::string& path, const std::string& name,
+              platform::RegistryString::Outcome outcome, const std::string& text) {
+    KeyAt(root, path).values[NameKey(name)] = platform::RegistryString{outcome, text};
 }
 
 }  // namespace
@@ -585,7 +333,6 @@ void ResetSystem() {
 }  // namespace detail
 
 void KeepLog(bool keep) { g.keepLog = keep; }
-
 const std::vector<Event>& Events() { return g.events; }
 
 std::vector<std::string> Log() {
@@ -616,201 +363,128 @@ int IndexOf(const std::string& op, const std::string& arg) {
     return -1;
 }
 
-// ---- File system set-up and inspection ------------------------------------
-
-void MakeFolder(const std::string& path, std::uint32_t attributes) {
-    Make(path, true)->attributes = attributes | platform::faDirectory;
+void Reset() {
+    detail::ResetToolkit();
+    detail::ResetSystem();
 }
 
-void MakeFile(const std::string& path, const std::string& bytes, std::uint32_t attributes) {
-    Node* node = Make(path, false);
-    if (node->IsDir()) throw std::invalid_argument("fake: a folder stands in " + path);
-    node->attributes = attributes & ~static_cast<std::uint32_t>(platform::faDirectory);
+// ---- Entries ----------------------------------------------------------------
+
+void MakeFolder(const std::string& path, unsigned attributes) {
+    Node* node = g.Make(path, true);
+    if (!node->folder) throw std::invalid_argument("fake: a file stands in " + path);
+    node->readOnly = (attributes & kReadOnly) != 0;
+}
+
+void MakeFile(const std::string& path, const std::string& bytes, unsigned attributes) {
+    Node* node = g.Make(path, false);
+    if (node->folder) throw std::invalid_argument("fake: a folder stands in " + path);
     node->bytes = bytes;
+    node->readOnly = (attributes & kReadOnly) != 0;
 }
 
 void MakeFolderLink(const std::string& path, const std::string& target) {
-    Node* node = Make(path, true);
-    node->attributes = platform::faDirectory | platform::faReparsePoint;
-    node->linkTarget = target;
+    Node* node = g.Make(path, true);
+    node->link = true;
+    node->target = target;
 }
 
-void MakeFileLink(const std::string& path, const std::string& target) {
-    Node* node = Make(path, false);
-    node->attributes = platform::faArchive | platform::faReparsePoint;
-    node->linkTarget = target;
-}
+void MakeFileLink(const std::string& path) { g.Make(path, false)->link = true; }
 
-void SetAttributes(const std::string& path, std::uint32_t attributes) { Existing(path)->attributes = attributes; }
-void SetHeldOpen(const std::string& path, bool held) { Existing(path)->heldOpen = held; }
+void HoldOpen(const std::string& path) { Existing(path)->held = true; }
 
-void HoldSharingDelete(const std::string& path, int releaseAfterMs) {
+void HoldOpenSharingDelete(const std::string& path, int releaseAfterMs) {
     Node* node = Existing(path);
     node->sharedHold = true;
-    g.holds.push_back(Hold{node, releaseAfterMs < 0 ? -1 : std::int64_t{g.now} + releaseAfterMs});
+    node->releaseAt = releaseAfterMs < 0 ? -1 : std::int64_t{g.now} + releaseAfterMs;
+    g.sharedHolds.push_back(node);
 }
 
 void LetGo(const std::string& path) { Release(Existing(path)); }
-void SetDenied(const std::string& path, bool denied) { Existing(path)->denied = denied; }
-void SetCurrentFolder(const std::string& path) { g.currentFolder = path; }
 
-bool Exists(const std::string& path) { return Find(path, false).node != nullptr; }
+void Fail(const std::string& op, const std::string& path, unsigned error) { g.failures[{op, NameKey(path)}] = error; }
+
+void FailListingAfter(const std::string& folder, std::size_t entries, unsigned error) {
+    g.listingFailures[NameKey(folder)] = Listing{entries, error};
+}
+
+bool Exists(const std::string& path) { return Find(path).node != nullptr; }
 
 bool IsFolder(const std::string& path) {
-    const Node* node = Find(path, false).node;
-    return node && node->IsDir();
+    const Node* node = Find(path).node;
+    return node && node->folder;
 }
 
 bool IsFile(const std::string& path) {
-    const Node* node = Find(path, false).node;
-    return node && !node->IsDir();
+    const Node* node = Find(path).node;
+    return node && !node->folder;
 }
 
 std::vector<std::string> Tree(const std::string& folder) {
     std::vector<std::string> out;
     std::vector<const Node*> pending;
-    if (const Node* node = Find(folder, false).node) pending.push_back(node);
+    if (const Node* node = Find(folder).node) pending.push_back(node);
     while (!pending.empty()) {
         const Node* node = pending.back();
         pending.pop_back();
         for (const auto& child : node->children) {
-            out.push_back(FullPath(child.get()) + (child->IsDir() ? "\\" : ""));
-            if (!child->IsLink()) pending.push_back(child.get());
+            out.push_back(FullPath(child.get()) + (child->folder ? "\\" : ""));
+            if (!child->link) pending.push_back(child.get());
         }
     }
     std::sort(out.begin(), out.end());
     return out;
 }
 
-void FailSearchOpen(const std::string& folder) { g.failSearchOpen.push_back(Existing(folder)); }
-void FailSearchAfter(const std::string& folder, std::size_t entries) { g.failSearchAfter[Existing(folder)] = entries; }
-int OpenSearches() { return static_cast<int>(g.searches.size()); }
-int MaxOpenSearches() { return g.maxOpenSearches; }
-const std::vector<std::string>& RemovedWhileSearched() { return g.removedWhileSearched; }
+int MostListedAtOnce() { return g.mostListed; }
+const std::vector<std::string>& RemovedWhileListed() { return g.removedWhileListed; }
 
-// ---- Files set-up -----------------------------------------------------------
+// ---- The executable and reading files --------------------------------------
 
-void SetExecutablePath(const std::string& path) {
-    g.exePath = path;
-    g.exePathFits = true;
-}
-
-void SetExecutablePathTooLong() { g.exePathFits = false; }
-
-void FailOpen(const std::string& path, unsigned code) { g.openErrors[OpenErrorKey(path)] = code; }
-
-void SetReadChunk(std::size_t bytes) { g.readChunk = bytes; }
+void SetExecutablePath(const std::string& path) { g.exePath = path; }
+void SetReadPiece(std::size_t bytes) { g.readPiece = bytes; }
 
 void FailReadAfter(std::size_t bytes, unsigned code) {
-    g.readFails = true;
     g.readFailAfter = bytes;
     g.readFailCode = code;
 }
 
 void FailClose(unsigned code) { g.closeError = code; }
-int OpenFiles() { return static_cast<int>(g.files.size()); }
-int FilesOpened() { return g.filesOpened; }
 
-// ---- Registry set-up --------------------------------------------------------
+// ---- Registry ---------------------------------------------------------------
 
-void AddRegistryKey(platform::RootKey root, const std::string& path) { g.keys[IdOf(root, path)]; }
-
-void DenyRegistryKey(platform::RootKey root, const std::string& path) { g.keys[IdOf(root, path)].denied = true; }
-
-void SetRegistryValue(platform::RootKey root, const std::string& path, const std::string& name,
-                      std::uint32_t type, const std::string& bytes) {
-    Value& value = ValueAt(root, path, name);
-    value.type = type;
-    value.bytes = bytes;
-}
+void AddRegistryKey(platform::RootKey root, const std::string& path) { KeyAt(root, path); }
+void DenyRegistryKey(platform::RootKey root, const std::string& path) { KeyAt(root, path).denied = true; }
 
 void SetRegistryString(platform::RootKey root, const std::string& path, const std::string& name,
-                       const std::string& text, std::uint32_t type) {
-    const std::u16string wide = wtf8::ToWide<std::u16string>(text) + u'\0';
-    std::string bytes;
-    for (char16_t unit : wide) {
-        bytes.push_back(static_cast<char>(unit & 0xFF));
-        bytes.push_back(static_cast<char>(unit >> 8));
-    }
-    SetRegistryValue(root, path, name, type, bytes);
+                       const std::string& text) {
+    SetValue(root, path, name, platform::RegistryString::Outcome::Text, text);
 }
 
-void RemoveValueBeforeRead(platform::RootKey root, const std::string& path, const std::string& name) {
-    ValueAt(root, path, name).removeBeforeRead = true;
+void SetRegistryNonText(platform::RootKey root, const std::string& path, const std::string& name) {
+    SetValue(root, path, name, platform::RegistryString::Outcome::NotText, "");
 }
 
-void GrowValueBeforeRead(platform::RootKey root, const std::string& path, const std::string& name,
-                         std::size_t extra) {
-    ValueAt(root, path, name).growBeforeRead = extra;
+void SetRegistryUnreadable(platform::RootKey root, const std::string& path, const std::string& name) {
+    SetValue(root, path, name, platform::RegistryString::Outcome::Unreadable, "");
 }
 
-void OverstateReadSize(std::size_t extra) { g.overstateReadSize = extra; }
-const std::vector<KeyOpen>& RegistryOpens() { return g.keyOpens; }
-int OpenRegistryKeys() { return static_cast<int>(g.openKeys.size()); }
-int BadRegistryCloses() { return g.badKeyCloses; }
+int OpenRegistryKeys() { return g.openKeys; }
 
-// ---- Shell set-up -------------------------------------------------------------
+// ---- Shell and windows ---------------------------------------------------------
 
-void SetShellLocation(bool found) { g.shellFound = found; }
-
-void SetShellPath(const std::string& path) {
-    g.shellFound = true;
-    g.shellPathOk = true;
-    g.shellBuffer = path;
-    g.shellBufferTerminated = true;
-}
-
-void SetShellPathBuffer(const std::string& raw) {
-    g.shellFound = true;
-    g.shellPathOk = true;
-    g.shellBuffer = raw;
-    g.shellBufferTerminated = false;
-}
-
-void SetShellPathFails() {
-    g.shellFound = true;
-    g.shellPathOk = false;
-}
-
-void SetShellAllocator(bool available) { g.shellAllocator = available; }
-int ShellListsGiven() { return g.shellGiven; }
-int ShellListsFreed() { return g.shellFreed; }
-int ShellBadFrees() { return g.shellBadFrees; }
+void SetShellAppData(const std::string& path) { g.shellAppData = path; }
 const std::vector<platform::WindowHandle>& ShellOwners() { return g.shellOwners; }
 
-// ---- Windows set-up -----------------------------------------------------------
-
 platform::WindowHandle AddTopWindow(const std::string& className, const std::string& caption,
-                                    std::function<void()> onClose, bool closes) {
+                                    WindowBehaviour behaviour) {
     auto handle = reinterpret_cast<platform::WindowHandle>(g.nextWindow += 0x10);
-    TopWindow window;
-    window.handle = handle;
-    window.className = className;
-    window.caption = caption;
-    window.onClose = std::move(onClose);
-    window.closes = closes;
-    g.windows.push_back(std::move(window));
+    g.windows.push_back(TopWindow{handle, className, caption, std::move(behaviour)});
     return handle;
 }
 
-void SetWindowProcess(platform::WindowHandle handle, WindowProcessBehaviour behaviour) {
-    TopWindow* window = WindowOf(handle);
-    if (!window) throw std::invalid_argument("fake: no such window");
-    window->process = std::move(behaviour);
-}
-
 const std::vector<CloseRequest>& CloseRequests() { return g.closeRequests; }
-int OpenProcesses() { return g.openProcesses; }
 std::uint32_t Now() { return g.now; }
-void SetNow(std::uint32_t ms) {
-    g.now = ms;
-    Settle();
-}
-
-void Reset() {
-    detail::ResetToolkit();
-    detail::ResetSystem();
-}
 
 }  // namespace fake
 
@@ -820,419 +494,179 @@ namespace platform {
 
 using namespace fake;
 
-bool ExecutablePath(std::string& path) {
-    Record("exe-path", g.exePath, g.exePathFits);
-    if (!g.exePathFits) return false;
-    path = g.exePath;
-    return true;
+std::string ExecutablePath() {
+    Record("exe-path", g.exePath, !g.exePath.empty());
+    return g.exePath;
 }
 
-ReadOnlyFile::~ReadOnlyFile() {
-    if (handle_ == -1) return;
-    const auto it = g.files.find(handle_);
-    if (it == g.files.end()) return;
-    Record("close-file", it->second.path);
-    g.files.erase(it);
-}
-
-unsigned ReadOnlyFile::Open(const std::string& path) {
-    auto fail = [&path](unsigned code) {
-        Record("open-file", path, false);
-        return code;
-    };
-    for (const std::string& which : {OpenErrorKey(path), std::string()}) {
-        const auto injected = g.openErrors.find(which);
-        if (injected != g.openErrors.end()) return fail(injected->second);
-    }
-    const Lookup found = Find(path, true);
-    if (found.fileAsFolder) return fail(kErrorInvalidName);
-    if (found.error) return fail(found.error);
-    if (!found.node) return fail(found.parentExists ? 2 : 3);
+unsigned ReadFileInPieces(const std::string& path, const TakeBytes& take) {
+    if (const unsigned error = Injected("read-file", path)) return Logged("read-file", path, error);
+    const Found found = Find(path);
+    Node* node = found.node;
+    if (!node) return Logged("read-file", path, Missing(found));
     // A name pending deletion cannot be opened again.
-    if (found.node->IsDir() || found.node->denied || found.node->pendingDelete) return fail(5);  // ERROR_ACCESS_DENIED
-    handle_ = g_nextHandle++;
-    g.files[handle_] = OpenFile{path, found.node, found.node->bytes, 0};
-    ++g.filesOpened;
-    Record("open-file", path);
-    return 0;
-}
-
-unsigned ReadOnlyFile::Read(char* buffer, std::size_t size, std::size_t& got) {
-    got = 0;
-    const auto it = g.files.find(handle_);
-    if (it == g.files.end()) return 6;  // ERROR_INVALID_HANDLE
-    OpenFile& file = it->second;
-    if (g.readFails && g.bytesDelivered >= g.readFailAfter) return g.readFailCode;
-    std::size_t count = std::min(size, file.bytes.size() - file.position);
-    if (g.readChunk) count = std::min(count, g.readChunk);
-    if (g.readFails) count = std::min(count, g.readFailAfter - g.bytesDelivered);
-    if (count) std::memcpy(buffer, file.bytes.data() + file.position, count);
-    file.position += count;
-    g.bytesDelivered += count;
-    got = count;
-    return 0;
-}
-
-unsigned ReadOnlyFile::Close() {
-    const auto it = g.files.find(handle_);
-    handle_ = -1;
-    if (it == g.files.end()) return 6;
-    Record("close-file", it->second.path, g.closeError == 0);
-    g.files.erase(it);
-    return g.closeError;
-}
-
-bool DirectorySearch::First(const std::string& pattern, std::uint32_t mask, SearchEntry& entry) {
-    Close();
-    mask_ = mask;
-    error_ = 0;
-    std::string folder;
-    std::string wildcard = pattern;
-    const bool literal = pattern.compare(0, 4, "\\\\?\\") == 0;
-    const std::size_t cut = literal ? pattern.find_last_of('\\') : pattern.find_last_of("\\/");
-    if (cut != std::string::npos) {
-        folder = pattern.substr(0, cut + 1);
-        wildcard = pattern.substr(cut + 1);
-    } else if (pattern.size() >= 2 && pattern[1] == ':') {
-        folder = pattern.substr(0, 2);
-        wildcard = pattern.substr(2);
-    }
-    // The folder part is looked up as a folder: its separator names what a
-    // link points to, as the system's search does.
-    const Lookup found = Find(folder.empty() ? g.currentFolder : folder, true);
-    const Node* node = found.node;
-    const bool refused =
-        node && std::count(g.failSearchOpen.begin(), g.failSearchOpen.end(), node) != 0;
-    auto fail = [&](unsigned error) {
-        error_ = error;
-        Record("search-fail", pattern, false);
-        return false;
-    };
-    if (refused) return fail(5);
-    if (found.fileAsFolder || wildcard.empty()) return fail(kErrorInvalidName);
-    if (!node) return fail(found.error ? found.error : kErrorPathNotFound);
-    if (!node->IsDir()) return fail(kErrorDirectory);
-    Search search;
-    search.pattern = pattern;
-    search.folder = node;
-    std::vector<SearchEntry> all;
-    if (node->parent) {
-        all.push_back(SearchEntry{".", faDirectory});
-        all.push_back(SearchEntry{"..", faDirectory});
-    }
-    for (const auto& child : node->children) all.push_back(SearchEntry{child->name, child->attributes});
-    for (const SearchEntry& match : all)
-        if (NameMatches(wildcard, match.name)) search.entries.push_back(match);
-    const auto limit = g.failSearchAfter.find(node);
-    if (limit != g.failSearchAfter.end() && search.entries.size() > limit->second) {
-        search.entries.resize(limit->second);
-        search.endError = kErrorUnexpectedNetwork;
-    }
-    // Nothing matched: no error, as the system's search says "not found".
-    if (search.entries.empty()) return fail(search.endError);
-    handle_ = g_nextHandle++;
-    g.searches[handle_] = std::move(search);
-    g.maxOpenSearches = std::max(g.maxOpenSearches, static_cast<int>(g.searches.size()));
-    Record("search-open", pattern);
-    // Like the system's search, the first entry is given whatever the mask;
-    // the mask is applied here, as the run-time does.
-    Search& open = g.searches[handle_];
-    const SearchEntry first = open.entries[open.next++];
-    if (PassesAttributeMask(first.attributes, mask_)) {
-        entry = first;
-        return true;
-    }
-    return Next(entry);
-}
-
-bool DirectorySearch::Next(SearchEntry& entry) {
-    const auto it = g.searches.find(handle_);
-    if (it == g.searches.end()) return false;
-    Search& search = it->second;
-    while (search.next < search.entries.size()) {
-        const SearchEntry& found = search.entries[search.next++];
-        if (PassesAttributeMask(found.attributes, mask_)) {
-            entry = found;
-            return true;
+    if (node->folder || node->pendingDelete) return Logged("read-file", path, kErrorAccessDenied);
+    Record("read-file", path);
+    const std::string bytes = node->bytes;
+    ++node->readers;
+    unsigned error = 0;
+    for (std::size_t at = 0;;) {
+        if (at >= g.readFailAfter) {
+            error = g.readFailCode;
+            break;
         }
+        const std::size_t size = std::min({bytes.size() - at, g.readPiece ? g.readPiece : bytes.size(),
+                                           g.readFailAfter - at});
+        if (size == 0 || !take(bytes.data() + at, size)) break;
+        at += size;
     }
-    error_ = search.endError;
-    return false;
+    --node->readers;
+    return error ? error : g.closeError;
 }
 
-void DirectorySearch::Close() {
-    if (handle_ == -1) return;
-    const auto it = g.searches.find(handle_);
-    if (it != g.searches.end()) {
-        Record("search-close", it->second.pattern);
-        g.searches.erase(it);
+unsigned ListFolder(const std::string& folder, const TakeEntry& take) {
+    if (const unsigned error = Injected("list", folder)) return Logged("list", folder, error);
+    const Found found = Find(folder);
+    const Node* node = found.node;
+    if (node && node->link) node = Target(node, 0);
+    if (!node) return Logged("list", folder, kErrorPathNotFound);
+    if (!node->folder) return Logged("list", folder, kErrorDirectory);
+    Record("list", folder);
+    std::vector<FolderEntry> entries;
+    for (const auto& child : node->children)
+        entries.push_back(FolderEntry{child->name, child->folder, child->link, child->readOnly});
+    unsigned error = 0;
+    const auto failure = g.listingFailures.find(NameKey(folder));
+    if (failure != g.listingFailures.end() && entries.size() > failure->second.entries) {
+        entries.resize(failure->second.entries);
+        error = failure->second.error;
     }
-    handle_ = -1;
-}
-
-// Why nothing was found at a path, as the system numbers it.
-unsigned NotFound(const Lookup& found) {
-    if (found.fileAsFolder) return kErrorInvalidName;
-    if (found.error) return found.error;
-    return found.parentExists ? 2 : kErrorPathNotFound;
+    g.listed.push_back(node);
+    g.mostListed = std::max(g.mostListed, static_cast<int>(g.listed.size()));
+    struct Unlist {
+        ~Unlist() { g.listed.pop_back(); }
+    } unlist;
+    for (const FolderEntry& entry : entries) take(entry);
+    return error;
 }
 
 unsigned DeleteFileAt(const std::string& path) {
-    const Lookup found = Find(path, false);
+    if (const unsigned error = Injected("delete", path)) return Logged("delete", path, error);
+    const Found found = Find(path);
     Node* node = found.node;
-    unsigned error = 0;
-    if (!node) error = NotFound(found);
-    else if (!node->parent || node->IsDir() || (node->attributes & faReadOnly) || node->denied || node->pendingDelete)
-        error = 5;  // ERROR_ACCESS_DENIED
-    else if (node->heldOpen || FileIsOpen(node))
-        error = 32;  // ERROR_SHARING_VIOLATION
-    Record("delete", path, error == 0);
-    if (error) return error;
+    if (!node) return Logged("delete", path, Missing(found));
+    if (!node->parent || node->folder || node->readOnly || node->pendingDelete)
+        return Logged("delete", path, kErrorAccessDenied);
+    if (node->held || node->readers)
+        return Logged("delete", path, kErrorSharingViolation);
+    Record("delete", path);
     if (node->sharedHold) node->pendingDelete = true;
     else Detach(node);
     return 0;
 }
 
 unsigned RemoveEmptyFolder(const std::string& path) {
-    const Lookup found = Find(path, false);
+    if (const unsigned error = Injected("rmdir", path)) return Logged("rmdir", path, error);
+    const Found found = Find(path);
     Node* node = found.node;
-    unsigned error = 0;
-    if (!node) error = NotFound(found);
-    else if (!node->IsDir()) error = kErrorDirectory;
-    else if (!node->parent || node->denied) error = 5;
-    // A link goes by itself, whatever its target holds.
-    else if (!node->IsLink() && !node->children.empty()) error = 145;  // ERROR_DIR_NOT_EMPTY
-    else if (FolderSearched(node)) {
-        g.removedWhileSearched.push_back(path);
-        error = 32;
+    if (!node) return Logged("rmdir", path, Missing(found));
+    if (!node->folder) return Logged("rmdir", path, kErrorDirectory);
+    if (!node->parent) return Logged("rmdir", path, kErrorAccessDenied);
+    // A junction goes by itself, whatever its target holds.
+    if (!node->link && !node->children.empty()) return Logged("rmdir", path, kErrorDirNotEmpty);
+    if (std::count(g.listed.begin(), g.listed.end(), node)) {
+        g.removedWhileListed.push_back(path);
+        return Logged("rmdir", path, kErrorSharingViolation);
     }
-    Record("rmdir", path, error == 0);
-    if (!error) Detach(node);
-    return error;
+    Record("rmdir", path);
+    Detach(node);
+    return 0;
 }
 
 unsigned RemoveLink(const std::string& path) {
-    const Lookup found = Find(path, false);
+    if (const unsigned error = Injected("rmlink", path)) return Logged("rmlink", path, error);
+    const Found found = Find(path);
     Node* node = found.node;
-    unsigned error = 0;
-    if (!node) error = NotFound(found);
-    else if (!node->parent || !node->IsLink()) error = kErrorNotAReparsePoint;
-    else if (node->denied) error = 5;
-    Record("rmlink", path, error == 0);
-    if (!error) Detach(node);
-    return error;
-}
-
-std::string ErrorText(unsigned error) {
-    // Wine's texts, for the numbers the tests meet.
-    static const std::map<unsigned, std::string> kTexts = {
-        {2, "File not found."},          {3, "Path not found."},
-        {5, "Access denied."},           {32, "Sharing violation."},
-        {33, "Lock violation."},         {59, "An unexpected network error occurred."},
-        {123, "Invalid name."},          {145, "Directory is not empty."},
-        {267, "Directory name invalid."}};
-    const auto text = kTexts.find(error);
-    return text == kTexts.end() ? std::string() : text->second;
+    if (!node) return Logged("rmlink", path, Missing(found));
+    if (!node->link) return Logged("rmlink", path, kErrorNotAReparsePoint);
+    Record("rmlink", path);
+    Detach(node);
+    return 0;
 }
 
 bool FolderExists(const std::string& path) {
-    const Lookup found = Find(path, false);
-    const Node* node = found.node;
-    // Only "not found" answers say for sure that nothing is there; an
-    // invalid name does not.
-    const bool exists = node ? node->IsDir() || node->IsLink() : found.error == kErrorInvalidName;
+    const Node* node = Find(path).node;
+    const bool exists = node && (node->folder || node->link);
     Record("folder-exists", path, exists);
     return exists;
 }
 
 bool IsLink(const std::string& path) {
-    const Node* node = Find(path, false).node;
-    const bool link = node && node->IsLink();
+    const Node* node = Find(path).node;
+    const bool link = node && node->link;
     Record("is-link", path, link);
     return link;
 }
 
-bool OpenRegistryKey(RootKey root, const std::string& path, std::uint32_t access, RegistryKey& key) {
-    const auto found = g.keys.find(IdOf(root, path));
-    const bool ok = found != g.keys.end() && !found->second.denied;
-    g.keyOpens.push_back(KeyOpen{root, path, access, ok});
-    Record("reg-open", RootName(root) + "\\" + path, ok);
-    if (!ok) return false;
-    key = g.nextKey++;
-    g.openKeys[key] = found->first;
-    return true;
+std::string ErrorText(unsigned error) {
+    // Wine's texts, for the numbers the tests meet.
+    static const std::map<unsigned, std::string> kTexts = {
+        {2, "File not found."},    {3, "Path not found."},    {5, "Access denied."},
+        {32, "Sharing violation."}, {59, "An unexpected network error occurred."},
+        {145, "Directory is not empty."}};
+    const auto text = kTexts.find(error);
+    return text == kTexts.end() ? std::string() : text->second;
 }
 
-bool QueryRegistryValue(RegistryKey key, const std::string& name, std::uint32_t& type, std::uint8_t* data,
-                        std::uint32_t& size) {
-    const auto open = g.openKeys.find(key);
-    auto fail = [&name, data] {
-        Record("reg-query", name + (data ? " (data)" : " (size)"), false);
-        return false;
-    };
-    if (open == g.openKeys.end()) return fail();
-    Key& stored = g.keys[open->second];
-    auto it = stored.values.find(NameKey(name));
-    if (it == stored.values.end()) return fail();
-    if (data) {
-        Value& value = it->second;
-        if (value.removeBeforeRead) {
-            stored.values.erase(it);
-            return fail();
-        }
-        if (value.growBeforeRead) {
-            value.bytes.append(value.growBeforeRead, 'x');
-            value.growBeforeRead = 0;
-        }
-        type = value.type;
-        const auto actual = static_cast<std::uint32_t>(value.bytes.size());
-        if (g.overstateReadSize) {
-            std::memcpy(data, value.bytes.data(), std::min(size, actual));
-            size = actual + static_cast<std::uint32_t>(g.overstateReadSize);
-        } else if (size < actual) {
-            size = actual;  // ERROR_MORE_DATA
-            return fail();
-        } else {
-            std::memcpy(data, value.bytes.data(), actual);
-            size = actual;
-        }
-    } else {
-        type = it->second.type;
-        size = static_cast<std::uint32_t>(it->second.bytes.size());
-    }
-    Record("reg-query", name + (data ? " (data)" : " (size)"));
-    return true;
+std::unique_ptr<RegistryKey> OpenRegistryKey(RootKey root, const std::string& path) {
+    const auto key = g.keys.find(KeyId(root, NameKey(path)));
+    const bool ok = key != g.keys.end() && !key->second.denied;
+    Record("reg-open", (root == RootKey::CurrentUser ? "HKCU\\" : "HKLM\\") + path, ok);
+    if (!ok) return nullptr;
+    return std::unique_ptr<RegistryKey>(new FakeKey(key->second));
 }
 
-std::string RegistryText(const std::uint8_t* data, std::size_t size) {
-    std::u16string text;
-    for (std::size_t i = 0; i + 1 < size; i += 2) {
-        const auto unit = static_cast<char16_t>(data[i] | (data[i + 1] << 8));
-        if (unit == 0) break;
-        text.push_back(unit);
-    }
-    return wtf8::FromWide(text);
-}
-
-void CloseRegistryKey(RegistryKey key) {
-    const bool ok = g.openKeys.erase(key) == 1;
-    if (!ok) ++g.badKeyCloses;
-    Record("reg-close", std::to_string(key), ok);
-}
-
-bool ShellFolderLocation(WindowHandle owner, int folderId, ItemList& list) {
+std::string AppDataFolderFromShell(WindowHandle owner) {
     g.shellOwners.push_back(owner);
-    const bool found = g.shellFound && folderId == kCsidlAppData;
-    Record("shell-location", std::to_string(folderId), found);
-    if (!found) return false;
-    list = reinterpret_cast<ItemList>(g.nextList += 0x10);
-    g.shellLists.push_back(list);
-    ++g.shellGiven;
-    return true;
-}
-
-bool ShellPathFromItemList(ItemList list, std::string& path) {
-    const bool known = std::count(g.shellLists.begin(), g.shellLists.end(), list) != 0;
-    const bool ok = known && g.shellPathOk;
-    // The system's buffer holds 260 characters; the path ends at its first
-    // zero, and a buffer without one gives no path.
-    std::u16string buffer = wtf8::ToWide<std::u16string>(g.shellBuffer);
-    if (g.shellBufferTerminated) buffer.push_back(u'\0');
-    if (buffer.size() > kMaxPath) buffer.resize(kMaxPath);
-    const std::size_t zero = buffer.find(u'\0');
-    const std::string text = zero == std::u16string::npos ? std::string() : wtf8::FromWide(buffer.data(), zero);
-    Record("shell-path", ok ? text : std::string(), ok);
-    if (!ok) return false;
-    path = text;
-    return true;
-}
-
-bool ShellFreeItemList(ItemList list) {
-    if (!g.shellAllocator) {
-        Record("shell-free", "no allocator", false);
-        return false;
-    }
-    const auto it = std::find(g.shellLists.begin(), g.shellLists.end(), list);
-    if (it == g.shellLists.end()) {
-        ++g.shellBadFrees;
-        Record("shell-free", "unknown list", false);
-        return true;
-    }
-    g.shellLists.erase(it);
-    ++g.shellFreed;
-    Record("shell-free", "");
-    return true;
+    Record("shell-appdata", g.shellAppData, !g.shellAppData.empty());
+    return g.shellAppData;
 }
 
 WindowHandle FindTopWindow(const std::string& className, const std::string& caption) {
     Record("find-window", className + "|" + caption);
     for (const TopWindow& window : g.windows)
-        if (window.alive && SameText(window.className, className) && SameText(window.caption, caption))
+        if (window.alive && SameName(window.className, className) && SameName(window.caption, caption))
             return window.handle;
     return nullptr;
 }
 
-bool SendCloseRequest(WindowHandle handle, unsigned timeoutMs) {
+CloseOutcome CloseWindowAndWait(WindowHandle handle, unsigned timeoutMs) {
     TopWindow* window = WindowOf(handle);
-    const bool known = window && window->alive;
-    const std::string caption = known ? window->caption : std::string();
+    const std::string caption = window ? window->caption : std::string();
     g.closeRequests.push_back(CloseRequest{handle, caption, timeoutMs});
-    if (!known) {
+    // A copy: what runs on its events may add windows.
+    const WindowBehaviour behaviour = window ? window->behaviour : WindowBehaviour();
+    if (!window || !window->alive || !behaviour.answers || behaviour.answerMs > timeoutMs) {
+        if (window && window->alive) Advance(timeoutMs);
         Record("close-request", caption, false);
-        return false;
+        return CloseOutcome::Unanswered;
     }
-    if (!window->process.answers || window->process.answerMs > timeoutMs) {
-        Advance(timeoutMs);
-        Record("close-request", caption, false);
-        return false;
-    }
-    Advance(window->process.answerMs);
-    window->answered = true;
-    window->endsAt = g.now + static_cast<std::uint32_t>(std::max(window->process.endsAfterMs, 0));
+    const bool ended = window->ended;
+    if (behaviour.closes) window->alive = false;
+    const unsigned left = timeoutMs - behaviour.answerMs;
+    window->ended = behaviour.endsAfterMs >= 0 && static_cast<unsigned>(behaviour.endsAfterMs) <= left;
+    Advance(behaviour.answerMs);
     Record("close-request", caption);
-    if (window->closes) window->alive = false;
-    if (window->onClose) {
-        std::function<void()> onClose = window->onClose;
-        onClose();
+    if (behaviour.onClose) behaviour.onClose();
+    if (ended) return CloseOutcome::Answered;  // nothing left to wait for
+    if (behaviour.endsAfterMs < 0 || static_cast<unsigned>(behaviour.endsAfterMs) > left) {
+        Advance(left);
+        return CloseOutcome::Answered;
     }
-    return true;
-}
-
-WindowProcess::~WindowProcess() {
-    if (handle_) --g.openProcesses;
-}
-
-bool WindowProcess::Open(WindowHandle handle) {
-    const TopWindow* window = WindowOf(handle);
-    const bool ok = window && window->process.available;
-    Record("process-open", window ? window->caption : std::string(), ok);
-    if (!ok) return false;
-    handle_ = reinterpret_cast<std::intptr_t>(handle);
-    ++g.openProcesses;
-    return true;
-}
-
-bool WindowProcess::WaitForEnd(unsigned timeoutMs) {
-    TopWindow* window = WindowOf(reinterpret_cast<WindowHandle>(handle_));
-    if (!window) {
-        Record("process-wait", std::to_string(timeoutMs), false);
-        return false;
-    }
-    const bool ends = window->processEnded ||
-                      (window->answered && window->process.endsAfterMs >= 0 &&
-                       std::int64_t{window->endsAt} - g.now <= std::int64_t{timeoutMs});
-    Record("process-wait", std::to_string(timeoutMs), ends);
-    if (!ends) {
-        Advance(timeoutMs);
-        return false;
-    }
-    if (!window->processEnded) {
-        Advance(window->endsAt > g.now ? window->endsAt - g.now : 0);
-        window->processEnded = true;
-        Record("process-end", window->caption);
-        if (window->process.onEnd) window->process.onEnd();
-    }
-    return true;
+    Advance(static_cast<std::uint32_t>(behaviour.endsAfterMs));
+    Record("process-end", caption);
+    if (behaviour.onEnd) behaviour.onEnd();
+    return CloseOutcome::ProcessEnded;
 }
 
 std::uint32_t TickCount() { return g.now; }

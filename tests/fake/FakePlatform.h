@@ -1,7 +1,11 @@
-// An in-memory stand-in for everything in platform/Platform.h and
-// platform/Toolkit.h, with Windows-like rules, so the program's units can be
-// run and watched without Windows. One global state, set up, inspected and
-// cleared through namespace fake. Not thread-safe: the program has one thread.
+// An in-memory model of everything in platform/Platform.h and
+// platform/Toolkit.h, so the program's units can be run and watched without
+// Windows: entries, registry values and windows in plain containers, and
+// switches that make each failure the units must handle. Where an answer of
+// the system matters to the units, it is a row of the platform contract
+// (tests/contract/), which runs here and on the real system under Wine.
+// One global state, set up, inspected and cleared through namespace fake.
+// Not thread-safe: the program has one thread.
 #pragma once
 
 #include "common/Layout.h"
@@ -11,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,19 +65,18 @@ struct Control {
 
 namespace fake {
 
-// Back to an empty machine: drive C: with an empty root, current folder C:\,
-// executable C:\Program\Uninstall.exe, no registry keys, a shell that finds
-// nothing, no windows, an application object, an empty log. Windows still
-// alive get their disposals run (which frees a MainForm tied to them).
+// Back to an empty machine: drive C: with an empty root, the executable
+// C:\Program\Uninstall.exe, no registry keys, a shell that gives nothing, no
+// windows, an application object, an empty log. Windows still alive get their
+// disposals run (which frees a MainForm tied to them).
 void Reset();
 
 // ---- Event log ------------------------------------------------------------
-// Every platform and toolkit call, in order. Paths and texts as given.
-// ops: search-open, search-fail, search-close, delete, rmdir, folder-exists,
-// rmlink, open-file, close-file, exe-path, reg-open, reg-query, reg-close,
-// shell-location, shell-path, shell-free, find-window, close-request, is-link,
-// process-open, process-wait (arg: the time allowed), process-end, pause (arg:
-// its milliseconds),
+// Every platform and toolkit call, in order, with the path or text given.
+// ops: exe-path, read-file, list, delete, rmdir, rmlink, is-link,
+// folder-exists, reg-open, reg-query, shell-appdata, find-window,
+// close-request, process-end, pause (arg: its milliseconds); reg-open's arg
+// is the root ("HKCU" or "HKLM"), a separator and the key's path.
 // new-form, new-button, new-edit, post-close, message, run, click,
 // cursor (arg: wait or normal), dpi-change (arg: the new DPI).
 struct Event {
@@ -81,159 +85,119 @@ struct Event {
     bool ok = true;
 };
 const std::vector<Event>& Events();
-std::vector<std::string> Log();                        // "op arg" lines
-std::vector<std::string> Log(const std::string& op);   // args of one op
+std::vector<std::string> Log();                             // "op arg" lines
+std::vector<std::string> Log(const std::string& op);        // args of one op
 std::vector<std::string> Succeeded(const std::string& op);  // args, ok only
 void ClearLog();
 // Index in Events() of the first event with op (and arg, if given); -1 if none.
 int IndexOf(const std::string& op, const std::string& arg = std::string());
-
 // Off: events are not kept (a tree thousands of levels deep would log
 // gigabytes of paths). On again after Reset.
 void KeepLog(bool keep);
 
-// ---- File system ----------------------------------------------------------
-// Paths as on Windows: '\' (or '/') separators, runs of them count as one,
-// "." and ".." parts are resolved, a trailing separator names a folder (on a
-// link: the folder it points to; on a file: an invalid name to open, nothing
-// to ask about), names compare without regard to letter case (each UTF-16
-// unit's simple upper case, as the system's table has it), roots "C:\" or
-// "\\server\share". Such a path of 260 characters or
-// more names nothing, as with the system's usual limit. The long form
-// "\\?\C:\..." or "\\?\UNC\server\share\..." has no limit and is taken
-// literally: a "/", an empty, "." or ".." part makes it an invalid name.
-// Names are WTF-8. Parents are made as needed.
-void MakeFolder(const std::string& path, std::uint32_t attributes = platform::faDirectory);
-void MakeFile(const std::string& path, const std::string& bytes = std::string(),
-              std::uint32_t attributes = platform::faArchive);
-// A junction: searching through it lists the target's entries.
+// ---- Entries ----------------------------------------------------------------
+// Paths as the program gives them: "C:\a\b" or "\\server\share\a", single
+// separators; names compare without regard to ASCII letter case. A path that
+// ends with a separator names what a link there points to, and a path through
+// a link goes on in its target. A path that is not absolute names nothing (there
+// is no current folder here); any other spelling (an empty, "." or ".." part,
+// a "/") is none the program gives, and throws. Parents are made as needed.
+enum Attribute : unsigned { kReadOnly = 1, kHidden = 2, kSystem = 4 };
+void MakeFolder(const std::string& path, unsigned attributes = 0);
+void MakeFile(const std::string& path, const std::string& bytes = std::string(), unsigned attributes = 0);
+// A junction to a folder; the target need not exist.
 void MakeFolderLink(const std::string& path, const std::string& target);
-void MakeFileLink(const std::string& path, const std::string& target);
-void SetAttributes(const std::string& path, std::uint32_t attributes);
-// Another program has the file open: deleting it fails (32).
-void SetHeldOpen(const std::string& path, bool held = true);
+// A symbolic link to a file: deleting it removes the link.
+void MakeFileLink(const std::string& path);
+
+// Another program has the file open without delete sharing: deleting it
+// fails (32) until it lets go.
+void HoldOpen(const std::string& path);
 // Another program has the file open with delete sharing: deleting it
 // succeeds, but its name stays (listed, keeping its folder from removal with
-// 145, refusing to be opened or deleted again with 5) until that program
-// lets go: releaseAfterMs later on the fake clock, or at LetGo; when
-// negative, only at LetGo.
-void HoldSharingDelete(const std::string& path, int releaseAfterMs = -1);
+// 145, refusing to be read or deleted again with 5) until that program lets
+// go: releaseAfterMs later on the fake clock, or at LetGo; when negative,
+// only at LetGo.
+void HoldOpenSharingDelete(const std::string& path, int releaseAfterMs = -1);
 void LetGo(const std::string& path);
-// The user may not touch it: opening and deleting fail with access denied.
-void SetDenied(const std::string& path, bool denied = true);
-void SetCurrentFolder(const std::string& path);
 
-bool Exists(const std::string& path);  // links followed except the last
+// Every later call of the op (read-file, list, delete, rmdir or rmlink) on
+// this path fails with the error, touching nothing.
+void Fail(const std::string& op, const std::string& path, unsigned error);
+// A listing of this folder gives this many entries, then fails with the error.
+void FailListingAfter(const std::string& folder, std::size_t entries, unsigned error);
+
+bool Exists(const std::string& path);
 bool IsFolder(const std::string& path);
 bool IsFile(const std::string& path);
-// Every entry below the folder (not itself), as full paths in the form
-// "C:\a\b", folders with a trailing '\'; sorted. Links are not followed.
+// Every entry below the folder (not itself), as full paths, folders with a
+// trailing separator; sorted. Links are not followed.
 std::vector<std::string> Tree(const std::string& folder);
+// The most folders that were being listed at once.
+int MostListedAtOnce();
+// Folders whose removal was tried while they were being listed.
+const std::vector<std::string>& RemovedWhileListed();
 
-// A search of this folder fails to open (5).
-void FailSearchOpen(const std::string& folder);
-// A search of this folder gives this many entries ("." and ".." count),
-// then Next fails (59).
-void FailSearchAfter(const std::string& folder, std::size_t entries);
-int OpenSearches();
-int MaxOpenSearches();
-// Folders whose removal was tried while a search of them was open.
-const std::vector<std::string>& RemovedWhileSearched();
-
-// ---- Executable and settings file ----------------------------------------
+// ---- The executable and reading files --------------------------------------
+// Empty: the system cannot give it.
 void SetExecutablePath(const std::string& path);
-void SetExecutablePathTooLong();  // ExecutablePath answers false
-// The next opens of this path (or of any path, when path is empty) fail
-// with the code.
-void FailOpen(const std::string& path, unsigned code);
-// Each Read delivers at most this many bytes (0: as many as asked).
-void SetReadChunk(std::size_t bytes);
-// Reads deliver this many bytes in all, then fail with the code.
+// Each piece a read gives holds at most this many bytes (0: the whole rest).
+void SetReadPiece(std::size_t bytes);
+// A read gives this many bytes of the file, then fails with the code.
 void FailReadAfter(std::size_t bytes, unsigned code);
+// Closing a file read to its end fails with the code.
 void FailClose(unsigned code);
-int OpenFiles();
-int FilesOpened();  // successful opens since Reset
 
-// ---- Registry -------------------------------------------------------------
-// Key paths and value names compare without regard to letter case, as names
-// of files do.
+// ---- Registry ---------------------------------------------------------------
+// Key paths and value names compare without regard to ASCII letter case.
 void AddRegistryKey(platform::RootKey root, const std::string& path);
-void DenyRegistryKey(platform::RootKey root, const std::string& path);  // open fails
-void SetRegistryValue(platform::RootKey root, const std::string& path, const std::string& name,
-                      std::uint32_t type, const std::string& bytes);
-// Stores the text as the system does: UTF-16, with a terminating zero.
+void DenyRegistryKey(platform::RootKey root, const std::string& path);  // opening it fails
+// A string or expandable string value, as the program reads it.
 void SetRegistryString(platform::RootKey root, const std::string& path, const std::string& name,
-                       const std::string& text, std::uint32_t type = platform::kRegSz);
-// The value vanishes right before the first query that asks for its data.
-void RemoveValueBeforeRead(platform::RootKey root, const std::string& path, const std::string& name);
-// The value grows by this many bytes right before the first data query; the
-// query then fails asking for more room, as Windows does.
-void GrowValueBeforeRead(platform::RootKey root, const std::string& path, const std::string& name,
-                         std::size_t extra);
-// A misbehaving registry: data queries succeed but report a size this much
-// bigger than the bytes delivered.
-void OverstateReadSize(std::size_t extra);
-struct KeyOpen {
-    platform::RootKey root;
-    std::string path;
-    std::uint32_t access;
-    bool ok;
-};
-const std::vector<KeyOpen>& RegistryOpens();
+                       const std::string& text);
+// A value of another type: a number, binary data, several strings.
+void SetRegistryNonText(platform::RootKey root, const std::string& path, const std::string& name);
+// A value whose size can be had but not its bytes (it went, or grew, in
+// between).
+void SetRegistryUnreadable(platform::RootKey root, const std::string& path, const std::string& name);
+// Keys opened and not yet closed.
 int OpenRegistryKeys();
-int BadRegistryCloses();  // closes of keys not open
 
 // ---- Shell ----------------------------------------------------------------
-// The shell knows the application-data folder only: other ids are not found.
-void SetShellLocation(bool found);
-// The path query succeeds and fills the buffer with the text and a zero byte.
-void SetShellPath(const std::string& path);
-// The path query succeeds and its 260-character buffer holds exactly this
-// text with no terminating zero; the path is the whole buffer.
-void SetShellPathBuffer(const std::string& raw);
-void SetShellPathFails();
-void SetShellAllocator(bool available);
-int ShellListsGiven();
-int ShellListsFreed();
-int ShellBadFrees();  // frees of lists never given or already freed
+// What the shell gives as the application-data folder; empty: nothing.
+void SetShellAppData(const std::string& path);
 const std::vector<platform::WindowHandle>& ShellOwners();
 
 // ---- Other programs' windows ----------------------------------------------
-// Added in search order. onClose runs when the window is sent the close
-// request; the window stays unless closes is true. By default its process
-// answers at once and ends right after.
-platform::WindowHandle AddTopWindow(const std::string& className, const std::string& caption,
-                                    std::function<void()> onClose = {}, bool closes = true);
-struct WindowProcessBehaviour {
-    unsigned answerMs = 0;   // how long the close request takes to be handled
-    bool answers = true;     // false: the window hangs and the request times out
-    int endsAfterMs = 0;     // after the answer; negative: never
-    bool available = true;   // false: the process cannot be opened
-    std::function<void()> onEnd;  // runs when the process ends (files let go)
+// Class names and captions compare without regard to ASCII letter case.
+struct WindowBehaviour {
+    unsigned answerMs = 0;        // how long the close request takes to be handled
+    bool answers = true;          // false: the window hangs
+    int endsAfterMs = 0;          // the program's end after the answer; negative: never
+    bool closes = true;           // the window goes when it handles the request
+    std::function<void()> onClose;  // runs when it handles the request
+    std::function<void()> onEnd;    // runs when its program ends (files let go)
 };
-void SetWindowProcess(platform::WindowHandle window, WindowProcessBehaviour behaviour);
+// Added in search order.
+platform::WindowHandle AddTopWindow(const std::string& className, const std::string& caption,
+                                    WindowBehaviour behaviour = WindowBehaviour());
 struct CloseRequest {
     platform::WindowHandle window;
     std::string caption;
     unsigned timeoutMs;
 };
 const std::vector<CloseRequest>& CloseRequests();
-int OpenProcesses();
-// The fake clock that TickCount reads; only close requests, waits and pauses
-// move it, and holders let go as it passes their time.
+// The fake clock that TickCount reads; only close requests and pauses move
+// it, and holders let go as it passes their time.
 std::uint32_t Now();
-void SetNow(std::uint32_t ms);
 
 // ---- Toolkit ---------------------------------------------------------------
 platform::WindowHandle ApplicationHandle();
-void SetApplicationPresent(bool present);
 const std::vector<toolkit::Control*>& Controls();  // in creation order
 // Calls the control's click event as the toolkit would; false when it has none.
 bool Click(toolkit::Control* control);
 // Runs inside toolkit::Run while the window is up (stands for the user).
 void SetRunHook(std::function<void(toolkit::Control*)> hook);
-// Destroys a window as the toolkit does at shutdown: disposals run.
-void DestroyWindow(toolkit::Control* window);
 // The DPI of the screen that new windows appear on; 96 after Reset.
 void SetDpi(int dpi);
 // What the system tells a window that has moved to a screen of another DPI

@@ -91,8 +91,6 @@ void ResetToolkit() {
 
 platform::WindowHandle ApplicationHandle() { return g_application.Handle(); }
 
-void SetApplicationPresent(bool present) { Application = present ? &g_application : nullptr; }
-
 const std::vector<toolkit::Control*>& Controls() { return t.controls; }
 
 bool Click(toolkit::Control* control) {
@@ -104,8 +102,6 @@ bool Click(toolkit::Control* control) {
 }
 
 void SetRunHook(std::function<void(toolkit::Control*)> hook) { t.runHook = std::move(hook); }
-
-void DestroyWindow(toolkit::Control* window) { Destroy(window); }
 
 void SetDpi(int dpi) { t.dpi = dpi; }
 

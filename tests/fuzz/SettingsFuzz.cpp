@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fake::Reset();
     fake::SetExecutablePath("C:\\CD\\Uninstall.exe");
     fake::MakeFile("C:\\CD\\data\\catalog.ini", content);
-    fake::SetReadChunk(chunk);
+    fake::SetReadPiece(chunk);
 
     const std::string untouched = "\x01untouched";
     std::string result = untouched;
@@ -50,6 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string expected = untouched;
     ReferenceReading(content, key, expected);
     FUZZ_CHECK(result == expected);
-    FUZZ_CHECK(fake::OpenFiles() == 0);
+    FUZZ_CHECK(fake::Succeeded("read-file").size() == 1);
     return 0;
 }

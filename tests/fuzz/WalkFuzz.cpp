@@ -1,9 +1,9 @@
 // The folder walk over arbitrary trees: names with and without full stops,
 // hidden, system and read-only files, files held open, links to folders and
-// files outside, searches that fail midway. Whatever the tree, nothing
-// outside the given folder is searched, deleted or removed, no link is
-// entered, every search is closed before its folder's removal, and (when no
-// search fails) exactly what the rules keep is kept.
+// files outside, listings that fail midway. Whatever the tree, nothing
+// outside the given folder is listed, deleted or removed, no link is
+// entered, no folder is removed while it is being listed, and (when no
+// listing fails) exactly what the rules keep is kept.
 #include "FakePlatform.h"
 #include "FuzzInput.h"
 #include "Unit1.h"
@@ -17,7 +17,7 @@
 
 namespace {
 
-const std::string kRoot = "\\\\?\\C:\\Data\\Trovamix";
+const std::string kRoot = "C:\\Data\\Trovamix";
 const std::string kOutside = "C:\\Outside";
 
 struct Node {
@@ -33,15 +33,10 @@ std::string Lower(std::string text) {
     return text;
 }
 
-// The folder a logged path names: no pattern, single separators, no trailing
-// separator, lower case.
+// The entry a logged path names: no trailing separator, lower case.
 std::string Normal(std::string path) {
-    if (path.size() >= 2 && path.compare(path.size() - 2, 2, "\\*") == 0) path.resize(path.size() - 2);
-    std::string out;
-    for (char c : path)
-        if (!(c == '\\' && !out.empty() && out.back() == '\\')) out += c;
-    while (out.size() > 3 && out.back() == '\\') out.pop_back();
-    return Lower(out);
+    while (path.size() > 3 && path.back() == '\\') path.pop_back();
+    return Lower(path);
 }
 
 bool Within(const std::string& path, const std::string& folder) {
@@ -95,14 +90,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         MainForm form;
         form.RemoveFolderTree(kRoot + (input.Byte() & 1 ? "\\" : ""));
         FUZZ_CHECK(fake::Tree(kOutside) == outsideBefore);
-        FUZZ_CHECK(fake::Log("search-open").empty() && fake::Log("delete").empty());
+        FUZZ_CHECK(fake::Log("list").empty() && fake::Log("delete").empty());
         return 0;
     }
     fake::MakeFolder(kRoot);
     std::vector<Node*> folders{root};
     std::vector<Node*> files;
     std::vector<std::string> links;
-    bool searchFails = false;
+    bool listingFails = false;
     const bool trailingSeparator = input.Byte() & 1;
 
     for (int step = 0; step < 64 && !input.Done(); ++step) {
@@ -110,14 +105,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (op == 4) {
             if (!files.empty()) {
                 Node* file = files[input.Byte() % files.size()];
-                fake::SetHeldOpen(file->path);
+                fake::HoldOpen(file->path);
                 file->keepsItself = true;
             }
             continue;
         }
         if (op == 5) {
-            fake::FailSearchAfter(folders[input.Byte() % folders.size()]->path, input.Byte() % 6);
-            searchFails = true;
+            fake::FailListingAfter(folders[input.Byte() % folders.size()]->path, input.Byte() % 4, 59);
+            listingFails = true;
             continue;
         }
         Node* parent = folders[input.Byte() % folders.size()];
@@ -135,10 +130,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fake::MakeFolder(path);
             folders.push_back(node);
         } else if (op == 1) {
-            const std::uint32_t attributes =
-                input.Byte() & (platform::faReadOnly | platform::faHidden | platform::faSysFile | platform::faArchive);
+            const unsigned attributes = input.Byte() & (fake::kReadOnly | fake::kHidden | fake::kSystem);
             fake::MakeFile(path, "data", attributes);
-            node->keepsItself = (attributes & platform::faReadOnly) != 0;
+            node->keepsItself = (attributes & fake::kReadOnly) != 0;
             files.push_back(node);
         } else if (op == 2) {
             node->folder = node->link = true;
@@ -146,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             links.push_back(Normal(path));
         } else {
             node->link = true;
-            fake::MakeFileLink(path, kOutside + "\\keep.txt");
+            fake::MakeFileLink(path);
             links.push_back(Normal(path));
         }
     }
@@ -157,18 +151,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string root_ = Normal(kRoot);
     for (const fake::Event& event : fake::Events()) {
-        const bool searches = event.op == "search-open" || event.op == "search-fail";
-        if (!searches && event.op != "delete" && event.op != "rmdir") continue;
+        const bool lists = event.op == "list";
+        if (!lists && event.op != "delete" && event.op != "rmdir" && event.op != "rmlink") continue;
         const std::string path = Normal(event.arg);
         FUZZ_CHECK(Within(path, root_));
         for (const std::string& link : links) {
             // A link may itself be deleted or removed, never looked into.
-            FUZZ_CHECK(!Within(path, link) || (!searches && path == link));
+            FUZZ_CHECK(!Within(path, link) || (!lists && path == link));
         }
     }
     FUZZ_CHECK(fake::Tree(kOutside) == outsideBefore);
-    FUZZ_CHECK(fake::OpenSearches() == 0);
-    FUZZ_CHECK(fake::RemovedWhileSearched().empty());
-    if (!searchFails) CheckSurvivors(*root);
+    FUZZ_CHECK(fake::MostListedAtOnce() <= 1);
+    FUZZ_CHECK(fake::RemovedWhileListed().empty());
+    if (!listingFails) CheckSurvivors(*root);
     return 0;
 }

@@ -22,19 +22,17 @@ protected:
         GetAppDataFolder(fake::ApplicationHandle(), result);
         return result;
     }
-    static std::vector<RootKey> RootsOpened() {
-        std::vector<RootKey> roots;
-        for (const fake::KeyOpen& open : fake::RegistryOpens()) roots.push_back(open.root);
+    // The roots under which the key was opened, or its opening tried.
+    static std::vector<std::string> RootsOpened() {
+        std::vector<std::string> roots;
+        for (const std::string& opened : fake::Log("reg-open")) {
+            EXPECT_EQ(opened.substr(5), kKey);
+            roots.push_back(opened.substr(0, 4));
+        }
         return roots;
     }
     void TearDown() override {
         EXPECT_EQ(fake::OpenRegistryKeys(), 0) << "a registry key was left open";
-        EXPECT_EQ(fake::BadRegistryCloses(), 0);
-        EXPECT_EQ(fake::ShellBadFrees(), 0);
-        for (const fake::KeyOpen& open : fake::RegistryOpens()) {
-            EXPECT_EQ(open.path, kKey);
-            EXPECT_EQ(open.access, 0x20019u);
-        }
         FakeTest::TearDown();
     }
 };
@@ -42,14 +40,11 @@ protected:
 // ---- The shell ------------------------------------------------------------------
 
 TEST_F(AppDataPath, ShellPathWinsAndRegistryIsNotRead) {
-    fake::SetShellPath("C:\\Users\\Ann\\AppData\\Roaming");
+    fake::SetShellAppData("C:\\Users\\Ann\\AppData\\Roaming");
     fake::SetRegistryString(HKCU, kKey, "AppData", "C:\\FromRegistry");
     EXPECT_EQ(AppData(), "C:\\Users\\Ann\\AppData\\Roaming");
-    EXPECT_TRUE(fake::RegistryOpens().empty());
-    EXPECT_THAT(fake::Log("shell-location"), ElementsAre("26"));
+    EXPECT_TRUE(RootsOpened().empty());
     EXPECT_THAT(fake::ShellOwners(), ElementsAre(fake::ApplicationHandle()));
-    EXPECT_EQ(fake::ShellListsFreed(), 1);
-    EXPECT_LT(fake::IndexOf("shell-path"), fake::IndexOf("shell-free"));
 }
 
 struct PathCase {
@@ -60,7 +55,7 @@ struct PathCase {
 class ShellPath : public AppDataPath, public ::testing::WithParamInterface<PathCase> {};
 
 TEST_P(ShellPath, IsGivenUnchanged) {
-    fake::SetShellPath(GetParam().path);
+    fake::SetShellAppData(GetParam().path);
     EXPECT_EQ(AppData(), GetParam().path);
 }
 
@@ -73,57 +68,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShellPath,
                                            PathCase{"lone surrogate", "C:\\users\\\xED\xA0\x80x"}),
                          LabelName());
 
-struct ShellCase {
-    const char* label;
-    std::function<void()> setUp;
-    int listsFreed;
-};
-
-class ShellGivesNothing : public AppDataPath, public ::testing::WithParamInterface<ShellCase> {};
-
-TEST_P(ShellGivesNothing, RegistryIsTriedAndTheListFreed) {
-    GetParam().setUp();
+TEST_F(AppDataPath, ShellGivingNothingLeadsToTheRegistry) {
     fake::SetRegistryString(HKCU, kKey, "AppData", "C:\\FromRegistry");
     EXPECT_EQ(AppData(), "C:\\FromRegistry");
-    EXPECT_EQ(fake::ShellListsFreed(), GetParam().listsFreed);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ShellGivesNothing,
-    ::testing::Values(ShellCase{"no location", [] { fake::SetShellLocation(false); }, 0},
-                      ShellCase{"no path", [] { fake::SetShellPathFails(); }, 1},
-                      ShellCase{"empty path", [] { fake::SetShellPath(""); }, 1},
-                      ShellCase{"no zero in the buffer",
-                                [] { fake::SetShellPathBuffer(std::string(260, 'z')); }, 1},
-                      ShellCase{"no allocator",
-                                [] {
-                                    fake::SetShellPathFails();
-                                    fake::SetShellAllocator(false);
-                                },
-                                0}),
-    LabelName());
-
-TEST_F(AppDataPath, NoAllocatorStillGivesThePath) {
-    fake::SetShellPath("C:\\Roaming");
-    fake::SetShellAllocator(false);
-    EXPECT_EQ(AppData(), "C:\\Roaming");
-    EXPECT_EQ(fake::ShellListsFreed(), 0);
-}
-
-TEST_F(AppDataPath, ShellBufferIsCutAtItsFirstZero) {
-    fake::SetShellPathBuffer(std::string("C:\\Roaming\0junk", 15));
-    EXPECT_EQ(AppData(), "C:\\Roaming");
-}
-
-TEST_F(AppDataPath, ShellBufferFilledToItsLastCharacterStillEndsInAZero) {
-    fake::SetShellPathBuffer(std::string(259, 'z') + std::string(1, '\0'));
-    EXPECT_EQ(AppData(), std::string(259, 'z'));
+    EXPECT_EQ(fake::ShellOwners().size(), 1u);
 }
 
 TEST_F(AppDataPath, GetShellFolderClearsTheResultFirst) {
     std::string result = "<old>";
-    GetShellFolder(fake::ApplicationHandle(), platform::kCsidlAppData, result);
+    GetShellFolder(fake::ApplicationHandle(), kCsidlAppData, result);
     EXPECT_EQ(result, "");
+}
+
+TEST_F(AppDataPath, GetShellFolderAsksTheShellForTheApplicationDataFolderOnly) {
+    fake::SetShellAppData("C:\\Roaming");
+    std::string result = "<old>";
+    GetShellFolder(fake::ApplicationHandle(), 5, result);
+    EXPECT_EQ(result, "");
+    EXPECT_TRUE(fake::ShellOwners().empty());
+    GetShellFolder(fake::ApplicationHandle(), 26, result);
+    EXPECT_EQ(result, "C:\\Roaming");
 }
 
 // ---- The registry -------------------------------------------------------------
@@ -132,20 +96,16 @@ struct RegistryCase {
     const char* label;
     std::function<void()> setUp;
     std::string expected;
-    std::vector<RootKey> rootsOpened;
+    std::vector<std::string> rootsOpened;
 };
 
 class RegistryFallback : public AppDataPath, public ::testing::WithParamInterface<RegistryCase> {};
 
 TEST_P(RegistryFallback, GivesTheFirstNonEmptySource) {
-    fake::SetShellLocation(false);
     GetParam().setUp();
     EXPECT_EQ(AppData(), GetParam().expected);
     EXPECT_EQ(RootsOpened(), GetParam().rootsOpened);
 }
-
-const std::string kNul(1, '\0');
-const std::string kZero(2, '\0');  // one UTF-16 zero
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RegistryFallback,
@@ -155,83 +115,51 @@ INSTANTIATE_TEST_SUITE_P(
                          fake::SetRegistryString(HKCU, kKey, "AppData", "C:\\U");
                          fake::SetRegistryString(HKLM, kKey, "AppData", "C:\\M");
                      },
-                     "C:\\U", {HKCU}},
-        RegistryCase{"name compared without case",
-                     [] { fake::SetRegistryString(HKCU, kKey, "APPDATA", "C:\\U"); }, "C:\\U", {HKCU}},
+                     "C:\\U", {"HKCU"}},
         RegistryCase{"per-user empty text",
                      [] {
                          fake::SetRegistryString(HKCU, kKey, "AppData", "");
                          fake::SetRegistryString(HKLM, kKey, "AppData", "C:\\M");
                      },
-                     "C:\\M", {HKCU, HKLM}},
-        RegistryCase{"per-user zero size",
-                     [] {
-                         fake::SetRegistryValue(HKCU, kKey, "AppData", platform::kRegSz, "");
-                         fake::SetRegistryString(HKLM, kKey, "AppData", "C:\\M");
-                     },
-                     "C:\\M", {HKCU, HKLM}},
+                     "C:\\M", {"HKCU", "HKLM"}},
         RegistryCase{"per-user key missing",
-                     [] { fake::SetRegistryString(HKLM, kKey, "AppData", "C:\\M"); }, "C:\\M", {HKCU, HKLM}},
+                     [] { fake::SetRegistryString(HKLM, kKey, "AppData", "C:\\M"); }, "C:\\M", {"HKCU", "HKLM"}},
         RegistryCase{"per-user key denied",
                      [] {
                          fake::SetRegistryString(HKCU, kKey, "AppData", "C:\\U");
                          fake::DenyRegistryKey(HKCU, kKey);
                          fake::SetRegistryString(HKLM, kKey, "AppData", "C:\\M");
                      },
-                     "C:\\M", {HKCU, HKLM}},
+                     "C:\\M", {"HKCU", "HKLM"}},
         RegistryCase{"per-user value missing",
                      [] {
                          fake::SetRegistryString(HKCU, kKey, "Desktop", "C:\\D");
                          fake::SetRegistryString(HKLM, kKey, "AppData", "C:\\M");
                      },
-                     "C:\\M", {HKCU, HKLM}},
-        RegistryCase{"neither", [] { fake::AddRegistryKey(HKLM, kKey); }, "", {HKCU, HKLM}},
-        RegistryCase{"expandable string kept unexpanded",
-                     [] {
-                         fake::SetRegistryString(HKCU, kKey, "AppData", "%USERPROFILE%\\x", platform::kRegExpandSz);
-                     },
-                     "%USERPROFILE%\\x", {HKCU}},
-        RegistryCase{"zero inside",
-                     [] {
-                         fake::SetRegistryValue(HKCU, kKey, "AppData", platform::kRegSz,
-                                                Utf16Bytes(u"C:\\A") + kZero + Utf16Bytes(u"junk") + kZero);
-                     },
-                     "C:\\A", {HKCU}},
-        RegistryCase{"no terminating zero",
-                     [] { fake::SetRegistryValue(HKCU, kKey, "AppData", platform::kRegSz, Utf16Bytes(u"C:\\NoZero")); },
-                     "C:\\NoZero", {HKCU}},
-        RegistryCase{"odd last byte dropped",
-                     [] {
-                         fake::SetRegistryValue(HKCU, kKey, "AppData", platform::kRegSz, Utf16Bytes(u"C:\\Odd") + "x");
-                     },
-                     "C:\\Odd", {HKCU}},
+                     "C:\\M", {"HKCU", "HKLM"}},
+        RegistryCase{"neither", [] { fake::AddRegistryKey(HKLM, kKey); }, "", {"HKCU", "HKLM"}},
+        RegistryCase{"unexpanded variable kept",
+                     [] { fake::SetRegistryString(HKCU, kKey, "AppData", "%USERPROFILE%\\x"); }, "%USERPROFILE%\\x",
+                     {"HKCU"}},
         RegistryCase{"cyrillic user",
                      [] { fake::SetRegistryString(HKCU, kKey, "AppData", "C:\\users\\Дмитрий\\AppData"); },
-                     "C:\\users\\Дмитрий\\AppData", {HKCU}},
+                     "C:\\users\\Дмитрий\\AppData", {"HKCU"}},
         RegistryCase{"trailing backslash kept",
-                     [] { fake::SetRegistryString(HKCU, kKey, "AppData", "C:\\A\\"); }, "C:\\A\\", {HKCU}},
-        RegistryCase{"starts with a zero",
-                     [] {
-                         fake::SetRegistryValue(HKCU, kKey, "AppData", platform::kRegSz,
-                                                kZero + Utf16Bytes(u"C:\\Hidden"));
-                         fake::SetRegistryString(HKLM, kKey, "AppData", "C:\\M");
-                     },
-                     "C:\\M", {HKCU, HKLM}},
-        RegistryCase{"machine-wide expandable string",
-                     [] { fake::SetRegistryString(HKLM, kKey, "AppData", "%SystemDrive%\\x", platform::kRegExpandSz); },
-                     "%SystemDrive%\\x", {HKCU, HKLM}}),
+                     [] { fake::SetRegistryString(HKCU, kKey, "AppData", "C:\\A\\"); }, "C:\\A\\", {"HKCU"}},
+        RegistryCase{"machine-wide string",
+                     [] { fake::SetRegistryString(HKLM, kKey, "AppData", "%SystemDrive%\\x"); }, "%SystemDrive%\\x",
+                     {"HKCU", "HKLM"}}),
     LabelName());
 
 TEST_F(AppDataPath, NothingAnywhereGivesEmptyTextAndNoError) {
     EXPECT_EQ(AppData(), "");
-    EXPECT_EQ(RootsOpened(), (std::vector<RootKey>{HKCU, HKLM}));
+    EXPECT_EQ(RootsOpened(), (std::vector<std::string>{"HKCU", "HKLM"}));
 }
 
-TEST_F(AppDataPath, OverstatedSizeReadsNoFurtherThanTheBuffer) {
-    fake::SetShellLocation(false);
-    fake::SetRegistryValue(HKCU, kKey, "AppData", platform::kRegSz, Utf16Bytes(u"C:\\NoZero"));
-    fake::OverstateReadSize(64);
-    EXPECT_EQ(AppData(), "C:\\NoZero");
+TEST_F(AppDataPath, TheValueIsAskedForByItsNameInTheOpenKey) {
+    fake::SetRegistryString(HKCU, kKey, "AppData", "C:\\U");
+    AppData();
+    EXPECT_THAT(fake::Log("reg-query"), ElementsAre("AppData (exists)", "AppData (string)"));
 }
 
 // ---- Registry errors ---------------------------------------------------------
@@ -240,13 +168,12 @@ struct RegistryErrorCase {
     const char* label;
     std::function<void()> setUp;
     std::string message;
-    std::vector<RootKey> rootsOpened;
+    std::vector<std::string> rootsOpened;
 };
 
 class RegistryError : public AppDataPath, public ::testing::WithParamInterface<RegistryErrorCase> {};
 
 TEST_P(RegistryError, RaisesClosesTheKeyAndTriesNoFurther) {
-    fake::SetShellPathFails();
     fake::SetRegistryString(HKLM, kKey, "AppData", "C:\\M");
     GetParam().setUp();
     try {
@@ -257,39 +184,23 @@ TEST_P(RegistryError, RaisesClosesTheKeyAndTriesNoFurther) {
         EXPECT_EQ(error.Message(), GetParam().message);
     }
     EXPECT_EQ(RootsOpened(), GetParam().rootsOpened);
-    EXPECT_EQ(fake::ShellListsFreed(), 1);
 }
-
-const char kInvalidType[] = "Invalid data type for 'AppData'";
-const char kNoData[] = "Failed to get data for 'AppData'";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RegistryError,
     ::testing::Values(
-        RegistryErrorCase{"number", [] { fake::SetRegistryValue(HKCU, kKey, "AppData", 4, "\x01\x02\x03\x04"); },
-                          kInvalidType, {HKCU}},
-        RegistryErrorCase{"binary", [] { fake::SetRegistryValue(HKCU, kKey, "AppData", 3, "C:\\X"); },
-                          kInvalidType, {HKCU}},
-        RegistryErrorCase{"multi-string",
-                          [] { fake::SetRegistryValue(HKCU, kKey, "AppData", 7, "C:\\X" + kNul + kNul); },
-                          kInvalidType, {HKCU}},
-        RegistryErrorCase{"no type", [] { fake::SetRegistryValue(HKCU, kKey, "AppData", 0, "C:\\X"); },
-                          kInvalidType, {HKCU}},
-        RegistryErrorCase{"removed before the read",
+        RegistryErrorCase{"not text", [] { fake::SetRegistryNonText(HKCU, kKey, "AppData"); },
+                          "Invalid data type for 'AppData'", {"HKCU"}},
+        RegistryErrorCase{"unreadable", [] { fake::SetRegistryUnreadable(HKCU, kKey, "AppData"); },
+                          "Failed to get data for 'AppData'", {"HKCU"}},
+        RegistryErrorCase{"machine-wide not text",
                           [] {
-                              fake::SetRegistryString(HKCU, kKey, "AppData", "C:\\U");
-                              fake::RemoveValueBeforeRead(HKCU, kKey, "AppData");
+                              fake::SetRegistryString(HKCU, kKey, "AppData", "");
+                              fake::SetRegistryNonText(HKLM, kKey, "AppData");
                           },
-                          kNoData, {HKCU}},
-        RegistryErrorCase{"grown before the read",
-                          [] {
-                              fake::SetRegistryString(HKCU, kKey, "AppData", "C:\\U");
-                              fake::GrowValueBeforeRead(HKCU, kKey, "AppData", 10);
-                          },
-                          kNoData, {HKCU}},
-        RegistryErrorCase{"machine-wide number",
-                          [] { fake::SetRegistryValue(HKLM, kKey, "AppData", 4, "\x01\x00\x00\x00"); },
-                          kInvalidType, {HKCU, HKLM}}),
+                          "Invalid data type for 'AppData'", {"HKCU", "HKLM"}},
+        RegistryErrorCase{"machine-wide unreadable", [] { fake::SetRegistryUnreadable(HKLM, kKey, "AppData"); },
+                          "Failed to get data for 'AppData'", {"HKCU", "HKLM"}}),
     LabelName());
 
 }  // namespace

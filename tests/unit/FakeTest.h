@@ -11,17 +11,6 @@
 #include <string>
 #include <vector>
 
-// The bytes the system stores for a text in UTF-16, without a terminating
-// zero: what a registry string value holds.
-inline std::string Utf16Bytes(const std::u16string& text) {
-    std::string bytes;
-    for (char16_t unit : text) {
-        bytes.push_back(static_cast<char>(unit & 0xFF));
-        bytes.push_back(static_cast<char>(unit >> 8));
-    }
-    return bytes;
-}
-
 class FakeTest : public ::testing::Test {
 protected:
     void SetUp() override { fake::Reset(); }

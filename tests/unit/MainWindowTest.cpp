@@ -89,7 +89,7 @@ TEST_F(MainWindow, ExitClosesItsOwnWindowWhateverForm1Holds) {
 }
 
 TEST_F(MainWindow, UninstallRunsTheAction) {
-    fake::SetShellPath("C:\\Roaming");
+    fake::SetShellAppData("C:\\Roaming");
     fake::MakeFile("C:\\Program\\data\\catalog.ini", "title=T\r\n");
     fake::MakeFile("C:\\Roaming\\Trovamix\\x.txt");
     ASSERT_TRUE(fake::Click(Form1->UninstallButton));

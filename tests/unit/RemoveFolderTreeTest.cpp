@@ -1,5 +1,4 @@
-// Depth-first removal of a folder tree, given in long form as the uninstall
-// action gives it.
+// Depth-first removal of a folder tree.
 #include "FakeTest.h"
 
 #include <algorithm>
@@ -12,7 +11,7 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 // A full stop in the user name must not matter: only subfolder names count.
-const std::string kBase = "\\\\?\\C:\\Users\\Ann.Smith\\AppData\\Roaming\\Trovamix";
+const std::string kBase = "C:\\Users\\Ann.Smith\\AppData\\Roaming\\Trovamix";
 const std::string kOutside = "C:\\Outside";
 
 bool StartsWith(const std::string& text, const std::string& prefix) {
@@ -28,8 +27,7 @@ protected:
         return form.RemoveFolderTree(path);
     }
     void TearDown() override {
-        EXPECT_EQ(fake::OpenSearches(), 0) << "a search was left open";
-        EXPECT_THAT(fake::RemovedWhileSearched(), IsEmpty()) << "a folder was removed while its search was open";
+        EXPECT_THAT(fake::RemovedWhileListed(), IsEmpty()) << "a folder was removed while it was being listed";
         FakeTest::TearDown();
     }
 };
@@ -39,15 +37,13 @@ TEST_F(RemoveFolderTree, DeletesAFoldersFilesThenWalksItsSubfolders) {
     fake::MakeFile(kBase + "\\sub\\x.txt");
     fake::MakeFile(kBase + "\\b.txt");
     Remove(kBase);
-    EXPECT_THAT(LogOf({"is-link", "search-open", "search-fail", "search-close", "delete", "rmdir"}),
+    EXPECT_THAT(LogOf({"is-link", "list", "delete", "rmdir"}),
                 ElementsAre("is-link " + kBase,
-                            "search-open " + kBase + "\\*",
+                            "list " + kBase,
                             "delete " + kBase + "\\a.txt",
                             "delete " + kBase + "\\b.txt",
-                            "search-close " + kBase + "\\*",
-                            "search-open " + kBase + "\\sub\\*",
+                            "list " + kBase + "\\sub",
                             "delete " + kBase + "\\sub\\x.txt",
-                            "search-close " + kBase + "\\sub\\*",
                             "rmdir " + kBase + "\\sub",
                             "rmdir " + kBase));
     EXPECT_FALSE(fake::Exists(kBase));
@@ -78,15 +74,14 @@ TEST_F(RemoveFolderTree, EmptyFolderIsRemoved) {
 }
 
 TEST_F(RemoveFolderTree, RemovesEverythingInnermostFirstGivenFolderLast) {
-    using namespace platform;
-    fake::MakeFile(kBase + "\\hidden.dat", "h", faHidden | faArchive);
-    fake::MakeFile(kBase + "\\system.dat", "s", faSysFile);
+    fake::MakeFile(kBase + "\\hidden.dat", "h", fake::kHidden);
+    fake::MakeFile(kBase + "\\system.dat", "s", fake::kSystem);
     fake::MakeFile(kBase + "\\.profile");
     fake::MakeFile(kBase + "\\a.b.c");
     fake::MakeFile(kBase + "\\noext");
-    fake::MakeFile(kBase + "\\one\\two\\three\\deep.txt", "d", faHidden | faSysFile);
+    fake::MakeFile(kBase + "\\one\\two\\three\\deep.txt", "d", fake::kHidden | fake::kSystem);
     fake::MakeFolder(kBase + "\\one\\two\\empty");
-    fake::MakeFolder(kBase + "\\Hidden", faDirectory | faHidden | faSysFile);
+    fake::MakeFolder(kBase + "\\Hidden", fake::kHidden | fake::kSystem);
     fake::MakeFile(kBase + "\\Hidden\\in.txt");
     fake::MakeFile(kBase + "\\one\\after.txt");
     fake::MakeFile("C:\\Users\\Ann.Smith\\AppData\\Roaming\\neighbour.txt");
@@ -94,16 +89,11 @@ TEST_F(RemoveFolderTree, RemovesEverythingInnermostFirstGivenFolderLast) {
 
     EXPECT_FALSE(fake::Exists(kBase));
     EXPECT_TRUE(fake::IsFile("C:\\Users\\Ann.Smith\\AppData\\Roaming\\neighbour.txt"));
-    EXPECT_EQ(fake::MaxOpenSearches(), 1) << "depth must cost no open searches";
+    EXPECT_EQ(fake::MostListedAtOnce(), 1) << "depth must cost no open listings";
 
     const std::vector<std::string> removed = fake::Succeeded("rmdir");
     EXPECT_THAT(removed, ElementsAre(kBase + "\\one\\two\\three", kBase + "\\one\\two\\empty", kBase + "\\one\\two",
                                      kBase + "\\one", kBase + "\\Hidden", kBase));
-    for (const std::string& folder : removed) {
-        const int closed = fake::IndexOf("search-close", folder + "\\*");
-        EXPECT_GE(closed, 0) << folder;
-        EXPECT_LT(closed, fake::IndexOf("rmdir", folder)) << folder;
-    }
     EXPECT_EQ(fake::Events().back().op, "rmdir");
     EXPECT_EQ(fake::Events().back().arg, kBase);
     EXPECT_THAT(fake::Log("pause"), IsEmpty()) << "nothing pending, nothing waited for";
@@ -111,7 +101,7 @@ TEST_F(RemoveFolderTree, RemovesEverythingInnermostFirstGivenFolderLast) {
 
 // What a report tells, one line per entry: path, kind and reason.
 std::vector<std::string> Told(const RemovalReport& report) {
-    static const char* const kReasons[] = {"read-only", "in use", "access denied", "full stop", "error"};
+    static const char* const kReasons[] = {"read-only", "in use", "access denied", "full stop", "link kept", "error"};
     std::vector<std::string> lines;
     for (std::size_t i = 0; i < report.listed; ++i) {
         const StayedEntry& entry = report.entries[i];
@@ -139,8 +129,8 @@ TEST_P(UndeletableFile, KeepsItsFolderAndAncestors) {
     fake::MakeFile(kBase + "\\data\\z.txt");
     fake::MakeFile(kBase + "\\other\\o.txt");
     const RemovalReport report = Remove(kBase);
-    const std::string base = kBase.substr(4);  // as the fake lists it
-    EXPECT_THAT(fake::Tree(kBase), ElementsAre(base + "\\data\\", base + "\\data\\inner\\", base + "\\data\\inner\\locked.db"));
+    EXPECT_THAT(fake::Tree(kBase),
+                ElementsAre(kBase + "\\data\\", kBase + "\\data\\inner\\", kBase + "\\data\\inner\\locked.db"));
     // Every folder is still offered to the removal.
     EXPECT_THAT(fake::Log("rmdir"), ElementsAre(kBase + "\\data\\inner", kBase + "\\data", kBase + "\\other", kBase));
     // Only the file is the cause, not the folders it keeps; nothing is waited for.
@@ -152,9 +142,9 @@ TEST_P(UndeletableFile, KeepsItsFolderAndAncestors) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, UndeletableFile,
     ::testing::Values(
-        KeptFileCase{"read only", [](const std::string& p) { fake::SetAttributes(p, platform::faReadOnly); }, "read-only"},
-        KeptFileCase{"held open", [](const std::string& p) { fake::SetHeldOpen(p); }, "in use"},
-        KeptFileCase{"access denied", [](const std::string& p) { fake::SetDenied(p); }, "access denied"}),
+        KeptFileCase{"read only", [](const std::string& p) { fake::MakeFile(p, "", fake::kReadOnly); }, "read-only"},
+        KeptFileCase{"held open", [](const std::string& p) { fake::HoldOpen(p); }, "in use"},
+        KeptFileCase{"access denied", [](const std::string& p) { fake::Fail("delete", p, 5); }, "access denied"}),
     LabelName());
 
 struct DottedCase {
@@ -173,9 +163,8 @@ TEST_P(FolderWithAFullStop, IsNeitherEnteredNorRemoved) {
     fake::MakeFile(kBase + "\\sub\\plain\\gone.txt");
     fake::MakeFile(kBase + "\\last.txt");
     const RemovalReport report = Remove(kBase);
-    const std::string listed = dotted.substr(4);
-    EXPECT_THAT(fake::Tree(kBase), ElementsAre(kBase.substr(4) + "\\sub\\", listed + "\\", listed + "\\kept.txt",
-                                               listed + "\\nested\\"));
+    EXPECT_THAT(fake::Tree(kBase),
+                ElementsAre(kBase + "\\sub\\", dotted + "\\", dotted + "\\kept.txt", dotted + "\\nested\\"));
     for (const fake::Event& event : fake::Events())
         EXPECT_FALSE(StartsWith(event.arg, dotted)) << event.op << " " << event.arg;
     EXPECT_THAT(fake::Log("rmdir"), ElementsAre(kBase + "\\sub\\plain", kBase + "\\sub", kBase));
@@ -191,7 +180,7 @@ TEST_F(RemoveFolderTree, TrailingSeparatorGivesTheSameResult) {
     auto build = [] {
         fake::MakeFile(kBase + "\\a.txt");
         fake::MakeFile(kBase + "\\sub\\b.txt");
-        fake::MakeFile(kBase + "\\stay\\ro.txt", "", platform::faReadOnly);
+        fake::MakeFile(kBase + "\\stay\\ro.txt", "", fake::kReadOnly);
         fake::MakeFile(kBase + "\\stay\\c.txt");
     };
     build();
@@ -206,32 +195,31 @@ TEST_F(RemoveFolderTree, TrailingSeparatorGivesTheSameResult) {
     EXPECT_EQ(fake::Log(), logWithout) << "the separator is dropped before any question is asked";
 }
 
-TEST_F(RemoveFolderTree, SearchFailureMidwayEndsOnlyThatFoldersWalk) {
+TEST_F(RemoveFolderTree, ListingFailureMidwayEndsOnlyThatFoldersWalk) {
     fake::MakeFile(kBase + "\\a.txt");
     fake::MakeFile(kBase + "\\sub\\1.txt");
     fake::MakeFile(kBase + "\\sub\\2.txt");
     fake::MakeFile(kBase + "\\sub\\3.txt");
     fake::MakeFile(kBase + "\\z.txt");
-    fake::FailSearchAfter(kBase + "\\sub", 3);  // ".", "..", 1.txt
+    fake::FailListingAfter(kBase + "\\sub", 1, 59);  // 1.txt, then a lost network connection
     const RemovalReport report = Remove(kBase);
-    const std::string base = kBase.substr(4);
-    EXPECT_THAT(fake::Tree(kBase), ElementsAre(base + "\\sub\\", base + "\\sub\\2.txt", base + "\\sub\\3.txt"));
+    EXPECT_THAT(fake::Tree(kBase), ElementsAre(kBase + "\\sub\\", kBase + "\\sub\\2.txt", kBase + "\\sub\\3.txt"));
     EXPECT_THAT(fake::Log("rmdir"), ElementsAre(kBase + "\\sub", kBase));
     EXPECT_THAT(fake::Log("delete"), Contains(kBase + "\\z.txt"));
-    // Unseen entries are no pending deletion: told at once, by the search's error.
+    // Unseen entries are no pending deletion: told at once, by the listing's error.
     EXPECT_THAT(Told(report), ElementsAre("sub folder: error 59"));
     EXPECT_THAT(fake::Log("pause"), IsEmpty());
 }
 
-TEST_F(RemoveFolderTree, FolderThatCannotBeSearchedIsStillOfferedToTheRemoval) {
+TEST_F(RemoveFolderTree, FolderThatCannotBeListedIsStillOfferedToTheRemoval) {
     fake::MakeFile(kBase + "\\locked\\x.txt");
     fake::MakeFolder(kBase + "\\empty");
-    fake::FailSearchOpen(kBase + "\\locked");
+    fake::Fail("list", kBase + "\\locked", 5);
     const RemovalReport report = Remove(kBase);
     EXPECT_THAT(fake::Log("rmdir"), ElementsAre(kBase + "\\locked", kBase + "\\empty", kBase));
     EXPECT_THAT(Told(report), ElementsAre("locked folder: access denied"));
     EXPECT_THAT(fake::Tree(kBase),
-                ElementsAre(kBase.substr(4) + "\\locked\\", kBase.substr(4) + "\\locked\\x.txt"));
+                ElementsAre(kBase + "\\locked\\", kBase + "\\locked\\x.txt"));
 }
 
 TEST_F(RemoveFolderTree, LinksInsideAreRemovedNotFollowed) {
@@ -240,7 +228,7 @@ TEST_F(RemoveFolderTree, LinksInsideAreRemovedNotFollowed) {
     fake::MakeFile(kOutside + "\\file.txt");
     fake::MakeFolderLink(kBase + "\\junction", kOutside);
     fake::MakeFolderLink(kBase + "\\sub\\nested", kOutside + "\\deep");
-    fake::MakeFileLink(kBase + "\\shortcut", kOutside + "\\file.txt");
+    fake::MakeFileLink(kBase + "\\shortcut");
     fake::MakeFile(kBase + "\\own.txt");
     const auto outside = fake::Tree(kOutside);
     Remove(kBase);
@@ -248,12 +236,12 @@ TEST_F(RemoveFolderTree, LinksInsideAreRemovedNotFollowed) {
     EXPECT_EQ(fake::Tree(kOutside), outside);
     EXPECT_FALSE(fake::Exists(kBase));
     for (const fake::Event& event : fake::Events()) {
-        if (event.op != "search-open" && event.op != "search-fail" && event.op != "delete" && event.op != "rmdir" &&
-            event.op != "rmlink")
-            continue;
-        EXPECT_TRUE(StartsWith(event.arg, kBase)) << event.op << " " << event.arg;
-        EXPECT_FALSE(StartsWith(event.arg, kBase + "\\junction\\")) << event.op << " " << event.arg;
-        EXPECT_FALSE(StartsWith(event.arg, kBase + "\\sub\\nested\\")) << event.op << " " << event.arg;
+        if (event.op != "list" && event.op != "delete" && event.op != "rmdir" && event.op != "rmlink") continue;
+        // A listing reaches into the folder it names.
+        const std::string reached = event.op == "list" ? event.arg + "\\" : event.arg;
+        EXPECT_TRUE(StartsWith(reached, kBase)) << event.op << " " << event.arg;
+        EXPECT_FALSE(StartsWith(reached, kBase + "\\junction\\")) << event.op << " " << event.arg;
+        EXPECT_FALSE(StartsWith(reached, kBase + "\\sub\\nested\\")) << event.op << " " << event.arg;
     }
     EXPECT_THAT(fake::Succeeded("delete"), Contains(kBase + "\\shortcut"));
     EXPECT_THAT(fake::Succeeded("rmlink"), Contains(kBase + "\\junction"));
@@ -262,11 +250,12 @@ TEST_F(RemoveFolderTree, LinksInsideAreRemovedNotFollowed) {
 TEST_F(RemoveFolderTree, ALinkThatStaysIsToldAsALink) {
     fake::MakeFile(kOutside + "\\precious.txt");
     fake::MakeFolderLink(kBase + "\\shared", kOutside);
-    fake::SetDenied(kBase + "\\shared");
-    // Marked as a link, but no handle shows it to be one (a Unix link under Wine).
-    fake::MakeFolder(kBase + "\\odd", platform::faDirectory | platform::faReparsePoint);
+    fake::Fail("rmlink", kBase + "\\shared", 5);
+    // Listed as a link, but no handle shows it to be one (a Unix link under Wine).
+    fake::MakeFolderLink(kBase + "\\odd", kOutside);
+    fake::Fail("rmlink", kBase + "\\odd", 4390);
     const RemovalReport report = Remove(kBase);
-    EXPECT_THAT(Told(report), ElementsAre("shared link: access denied", "odd link: error 4390"));
+    EXPECT_THAT(Told(report), ElementsAre("shared link: access denied", "odd link: link kept"));
     EXPECT_TRUE(fake::IsFile(kOutside + "\\precious.txt"));
 }
 
@@ -287,7 +276,7 @@ TEST_F(RemoveFolderTree, PendingNamesThatGoWithinTheWaitLetTheirFolderGo) {
     fake::MakeFile(kBase + "\\covers\\a.jpg");
     fake::MakeFile(kBase + "\\covers\\b.jpg");
     fake::MakeFile(kBase + "\\notes.txt");
-    fake::HoldSharingDelete(kBase + "\\covers\\a.jpg", 700);
+    fake::HoldOpenSharingDelete(kBase + "\\covers\\a.jpg", 700);
     const std::uint32_t start = fake::Now();
     const RemovalReport report = Remove(kBase);
     EXPECT_FALSE(fake::Exists(kBase));
@@ -302,25 +291,25 @@ TEST_F(RemoveFolderTree, PendingNamesThatGoWithinTheWaitLetTheirFolderGo) {
 TEST_F(RemoveFolderTree, PendingNamesThatOutlastTheWaitAreToldAsInUse) {
     fake::MakeFile(kBase + "\\covers\\a.jpg");
     fake::MakeFile(kBase + "\\covers\\b.jpg");
-    fake::HoldSharingDelete(kBase + "\\covers\\a.jpg");
+    fake::HoldOpenSharingDelete(kBase + "\\covers\\a.jpg");
     const std::uint32_t start = fake::Now();
     const RemovalReport report = Remove(kBase);
-    EXPECT_EQ(Paused(), kPendingWaitMs);
-    EXPECT_EQ(fake::Now() - start, kPendingWaitMs);
+    EXPECT_EQ(Paused(), 2000u);
+    EXPECT_EQ(fake::Now() - start, 2000u);
     EXPECT_THAT(Told(report), ElementsAre("covers\\a.jpg file: in use"));
     EXPECT_EQ(Tries(kBase), 1) << "a folder kept by a subfolder is not waited for";
     fake::LetGo(kBase + "\\covers\\a.jpg");
-    EXPECT_THAT(fake::Tree(kBase), ElementsAre(kBase.substr(4) + "\\covers\\"));
+    EXPECT_THAT(fake::Tree(kBase), ElementsAre(kBase + "\\covers\\"));
 }
 
 TEST_F(RemoveFolderTree, NoWaitWhereADeletionFailedOrASubfolderStayed) {
     // In covers a name is pending, but a read-only file stays whatever the wait.
     fake::MakeFile(kBase + "\\covers\\a.jpg");
-    fake::HoldSharingDelete(kBase + "\\covers\\a.jpg");
-    fake::MakeFile(kBase + "\\covers\\ro.jpg", "", platform::faReadOnly);
+    fake::HoldOpenSharingDelete(kBase + "\\covers\\a.jpg");
+    fake::MakeFile(kBase + "\\covers\\ro.jpg", "", fake::kReadOnly);
     // The data folder's own file is pending, but covers stays.
     fake::MakeFile(kBase + "\\top.db");
-    fake::HoldSharingDelete(kBase + "\\top.db");
+    fake::HoldOpenSharingDelete(kBase + "\\top.db");
     const RemovalReport report = Remove(kBase);
     EXPECT_THAT(fake::Log("pause"), IsEmpty());
     EXPECT_THAT(Told(report), ElementsAre("covers\\ro.jpg file: read-only"));
@@ -330,13 +319,13 @@ TEST_F(RemoveFolderTree, NoWaitWhereADeletionFailedOrASubfolderStayed) {
 
 TEST_F(RemoveFolderTree, TheWaitIsBoundedOverTheWholeRemovalNotPerFolder) {
     for (const char* folder : {"a", "b", "c"}) fake::MakeFile(kBase + "\\" + folder + "\\x.dat");
-    fake::HoldSharingDelete(kBase + "\\a\\x.dat", 300);
-    fake::HoldSharingDelete(kBase + "\\b\\x.dat");
-    fake::HoldSharingDelete(kBase + "\\c\\x.dat");
+    fake::HoldOpenSharingDelete(kBase + "\\a\\x.dat", 300);
+    fake::HoldOpenSharingDelete(kBase + "\\b\\x.dat");
+    fake::HoldOpenSharingDelete(kBase + "\\c\\x.dat");
     const std::uint32_t start = fake::Now();
     const RemovalReport report = Remove(kBase);
-    EXPECT_EQ(Paused(), kPendingWaitMs);
-    EXPECT_EQ(fake::Now() - start, kPendingWaitMs);
+    EXPECT_EQ(Paused(), 2000u);
+    EXPECT_EQ(fake::Now() - start, 2000u);
     EXPECT_FALSE(fake::Exists(kBase + "\\a"));
     EXPECT_EQ(Tries(kBase + "\\c"), 1) << "no time was left for c";
     EXPECT_THAT(Told(report), ElementsAre("b\\x.dat file: in use", "c\\x.dat file: in use"));
@@ -353,7 +342,7 @@ TEST_P(GivenFolderIsALink, LosesOnlyTheLink) {
     const auto outside = fake::Tree(kOutside);
     Remove(kBase + GetParam());
     EXPECT_EQ(fake::Tree(kOutside), outside);
-    EXPECT_THAT(fake::Log("search-open"), IsEmpty());
+    EXPECT_THAT(fake::Log("list"), IsEmpty());
     EXPECT_THAT(fake::Log("is-link"), ElementsAre(kBase));
     EXPECT_THAT(fake::Log("rmdir"), IsEmpty());
     EXPECT_THAT(fake::Log("rmlink"), ElementsAre(kBase));
@@ -363,7 +352,7 @@ TEST_P(GivenFolderIsALink, LosesOnlyTheLink) {
 TEST_F(RemoveFolderTree, AGivenLinkThatStaysIsToldAsTheFolderItself) {
     fake::MakeFile(kOutside + "\\precious.txt");
     fake::MakeFolderLink(kBase, kOutside);
-    fake::SetDenied(kBase);
+    fake::Fail("rmlink", kBase, 5);
     EXPECT_THAT(Told(Remove(kBase)), ElementsAre(" link: access denied"));
 }
 

@@ -13,7 +13,8 @@ using ::testing::IsEmpty;
 
 const std::string kAppData = "C:\\Users\\Ann\\AppData\\Roaming";
 const std::string kDataFolder = kAppData + "\\Trovamix\\";
-const std::string kLongFolder = "\\\\?\\" + kAppData + "\\Trovamix";
+const std::string kFolder = kAppData + "\\Trovamix";
+const char kSuccess[] = "Trovamix has been successfully uninstall!";
 const char kSettings[] = "C:\\Program\\data\\catalog.ini";
 const char kShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 
@@ -37,21 +38,20 @@ protected:
         fake::ClearLog();
     }
     void TearDown() override {
-        EXPECT_EQ(fake::OpenProcesses(), 0) << "a process handle was left open";
         EXPECT_FALSE(fake::WaitCursorShown()) << "the wait cursor stayed";
         FakeTest::TearDown();
     }
 
     static void Catalog(const std::string& appData,
                         const std::string& settings = "[Catalog]\r\ntitle=Spring Catalog\r\n") {
-        fake::SetShellPath(appData);
+        fake::SetShellAppData(appData);
         fake::MakeFile(kSettings, settings);
     }
 
     static void ClickUninstall() { ASSERT_TRUE(fake::Click(Form1->UninstallButton)); }
 
     static std::vector<std::string> Changes() {
-        return LogOf({"search-open", "search-fail", "delete", "rmdir", "close-request"});
+        return LogOf({"list", "delete", "rmdir", "rmlink", "close-request"});
     }
 
     static std::string Said() { return fake::Messages().empty() ? std::string() : fake::Messages().back().text; }
@@ -61,11 +61,12 @@ TEST_F(UninstallAction, ClosesTheCatalogThenRemovesTheFolderThenReports) {
     Catalog(kAppData);
     fake::MakeFile(kAppData + "\\Trovamix\\catalog.db");
     fake::MakeFile(kAppData + "\\Trovamix\\Cache\\page.bin");
-    fake::SetHeldOpen(kAppData + "\\Trovamix\\catalog.db");
+    fake::HoldOpen(kAppData + "\\Trovamix\\catalog.db");
     fake::MakeFile(kAppData + "\\Other\\keep.txt");
     // The catalog lets go of its database when it closes.
-    fake::AddTopWindow("TFORM1", "Spring Catalog - Trovamix",
-                       [] { fake::SetHeldOpen(kAppData + "\\Trovamix\\catalog.db", false); });
+    fake::WindowBehaviour catalog;
+    catalog.onClose = [] { fake::LetGo(kAppData + "\\Trovamix\\catalog.db"); };
+    fake::AddTopWindow("TFORM1", "Spring Catalog - Trovamix", catalog);
     ClickUninstall();
 
     EXPECT_FALSE(fake::Exists(kDataFolder));
@@ -73,10 +74,10 @@ TEST_F(UninstallAction, ClosesTheCatalogThenRemovesTheFolderThenReports) {
     ASSERT_EQ(fake::CloseRequests().size(), 1u);
     EXPECT_EQ(fake::CloseRequests()[0].timeoutMs, 10000u);
 
-    const int located = fake::IndexOf("shell-location");
-    const int read = fake::IndexOf("close-file");
+    const int located = fake::IndexOf("shell-appdata");
+    const int read = fake::IndexOf("read-file");
     const int closed = fake::IndexOf("close-request");
-    const int firstSearch = fake::IndexOf("search-open");
+    const int firstSearch = fake::IndexOf("list");
     ASSERT_GE(located, 0);
     ASSERT_GE(read, 0);
     EXPECT_LT(located, closed);
@@ -91,14 +92,14 @@ TEST_F(UninstallAction, WaitCursorFromTheClickUntilTheBox) {
     fake::MakeFile(kAppData + "\\Trovamix\\x.txt");
     fake::AddTopWindow("TFORM1", "Spring Catalog - Trovamix");
     ClickUninstall();
-    EXPECT_THAT(LogOf({"cursor", "shell-location", "close-request", "delete", "message"}),
-                ElementsAre("cursor wait", "shell-location 26", "close-request Spring Catalog - Trovamix",
-                            "delete " + kLongFolder + "\\x.txt", "cursor normal",
-                            "message Uninstaller|" + std::string(kSuccessText)));
+    EXPECT_THAT(LogOf({"cursor", "shell-appdata", "close-request", "delete", "message"}),
+                ElementsAre("cursor wait", "shell-appdata " + kAppData, "close-request Spring Catalog - Trovamix",
+                            "delete " + kFolder + "\\x.txt", "cursor normal",
+                            "message Uninstaller|" + std::string(kSuccess)));
 }
 
 TEST_F(UninstallAction, WaitCursorEndsWhenAnErrorLeavesTheHandler) {
-    fake::SetShellPath(kAppData);
+    fake::SetShellAppData(kAppData);
     EXPECT_THROW(ClickUninstall(), EInOutError);
     EXPECT_THAT(fake::Log("cursor"), ElementsAre("wait", "normal"));
 }
@@ -110,11 +111,10 @@ struct CatalogCase {
     unsigned answerMs;
     bool answers;
     int endsAfterMs;  // negative: never
-    bool available;
-    bool lettingGoOnEnd;  // the catalog holds a data file until its process ends
-    std::vector<std::string> steps;  // close, wait and removal events, in order
+    bool lettingGoOnEnd;  // the catalog holds a data file until its program ends
+    std::vector<std::string> steps;  // close, end and removal events, in order
     bool folderGone;
-    std::uint32_t maxMs;  // from the click to the box
+    std::uint32_t ms;  // from the click to the box
 };
 
 class CatalogProcess : public UninstallAction, public ::testing::WithParamInterface<CatalogCase> {};
@@ -124,23 +124,23 @@ TEST_P(CatalogProcess, IsWaitedForWithinTheBoundBeforeTheRemoval) {
     Catalog(kAppData);
     const std::string held = kAppData + "\\Trovamix\\catalog.db";
     fake::MakeFile(held);
-    const auto window = fake::AddTopWindow("TFORM1", "Spring Catalog - Trovamix");
-    fake::WindowProcessBehaviour process;
-    process.answerMs = c.answerMs;
-    process.answers = c.answers;
-    process.endsAfterMs = c.endsAfterMs;
-    process.available = c.available;
+    fake::WindowBehaviour catalog;
+    catalog.answerMs = c.answerMs;
+    catalog.answers = c.answers;
+    catalog.endsAfterMs = c.endsAfterMs;
     if (c.lettingGoOnEnd) {
-        fake::SetHeldOpen(held);
-        process.onEnd = [held] { fake::SetHeldOpen(held, false); };
+        fake::HoldOpen(held);
+        catalog.onEnd = [held] { fake::LetGo(held); };
     }
-    fake::SetWindowProcess(window, process);
+    fake::AddTopWindow("TFORM1", "Spring Catalog - Trovamix", catalog);
     const std::uint32_t start = fake::Now();
     ClickUninstall();
-    EXPECT_EQ(LogOf({"process-open", "close-request", "process-wait", "process-end", "search-open"}), c.steps);
+    ASSERT_EQ(fake::CloseRequests().size(), 1u);
+    EXPECT_EQ(fake::CloseRequests()[0].timeoutMs, 10000u);
+    EXPECT_EQ(LogOf({"close-request", "process-end", "list"}), c.steps);
     EXPECT_EQ(fake::Exists(kDataFolder), !c.folderGone);
-    EXPECT_LE(fake::Now() - start, c.maxMs);
-    EXPECT_EQ(Said(), c.folderGone ? std::string(kSuccessText)
+    EXPECT_EQ(fake::Now() - start, c.ms);
+    EXPECT_EQ(Said(), c.folderGone ? std::string(kSuccess)
                                    : Incomplete(kDataFolder, "catalog.db: in use by another program\r\n", kTryAgain));
 }
 
@@ -149,27 +149,17 @@ const std::string kCaption = "Spring Catalog - Trovamix";
 INSTANTIATE_TEST_SUITE_P(
     Cases, CatalogProcess,
     ::testing::Values(
-        CatalogCase{"ends at once", 0, true, 0, true, true,
-                    {"process-open " + kCaption, "close-request " + kCaption, "process-wait 10000",
-                     "process-end " + kCaption, "search-open " + kLongFolder + "\\*"},
-                    true, 0},
-        CatalogCase{"lets go late", 300, true, 1500, true, true,
-                    {"process-open " + kCaption, "close-request " + kCaption, "process-wait 9700",
-                     "process-end " + kCaption, "search-open " + kLongFolder + "\\*"},
-                    true, 1800},
-        CatalogCase{"never ends", 2000, true, -1, true, true,
-                    {"process-open " + kCaption, "close-request " + kCaption, "process-wait 8000",
-                     "search-open " + kLongFolder + "\\*"},
+        CatalogCase{"ends at once", 0, true, 0, true,
+                    {"close-request " + kCaption, "process-end " + kCaption, "list " + kFolder}, true, 0},
+        CatalogCase{"lets go late", 300, true, 1500, true,
+                    {"close-request " + kCaption, "process-end " + kCaption, "list " + kFolder}, true, 1800},
+        CatalogCase{"never ends", 2000, true, -1, true, {"close-request " + kCaption, "list " + kFolder}, false,
+                    10000},
+        CatalogCase{"ends after the bound", 2000, true, 8500, true, {"close-request " + kCaption, "list " + kFolder},
                     false, 10000},
-        CatalogCase{"answers after the bound", 12000, true, 0, true, false,
-                    {"process-open " + kCaption, "close-request " + kCaption, "search-open " + kLongFolder + "\\*"},
-                    true, 10000},
-        CatalogCase{"hangs", 0, false, 0, true, false,
-                    {"process-open " + kCaption, "close-request " + kCaption, "search-open " + kLongFolder + "\\*"},
-                    true, 10000},
-        CatalogCase{"process cannot be had", 0, true, 5000, false, false,
-                    {"process-open " + kCaption, "close-request " + kCaption, "search-open " + kLongFolder + "\\*"},
-                    true, 0}),
+        CatalogCase{"answers after the bound", 12000, true, 0, false,
+                    {"close-request " + kCaption, "list " + kFolder}, true, 10000},
+        CatalogCase{"hangs", 0, false, 0, false, {"close-request " + kCaption, "list " + kFolder}, true, 10000}),
     LabelName());
 
 TEST_F(UninstallAction, NoCatalogWindowMeansNoWait) {
@@ -225,12 +215,12 @@ struct BaseCase {
     const char* label;
     std::string appData;  // as the shell gives it
     std::string onDisk;   // where that folder is
-    std::string removed;  // the long form the removal is given
+    std::string removed;  // the path the removal is given
 };
 
 class DataFolderBase : public UninstallAction, public ::testing::WithParamInterface<BaseCase> {};
 
-TEST_P(DataFolderBase, IsRemovedInLongFormAndReportedAsGiven) {
+TEST_P(DataFolderBase, IsRemovedByItsPlainAbsolutePath) {
     const BaseCase& c = GetParam();
     Catalog(c.appData);
     fake::MakeFile(c.onDisk + "\\Trovamix\\x.txt");
@@ -238,26 +228,27 @@ TEST_P(DataFolderBase, IsRemovedInLongFormAndReportedAsGiven) {
     fake::MakeFile(c.onDisk + "\\Other\\keep.txt");
     ClickUninstall();
     EXPECT_EQ(fake::Log("is-link").at(0), c.removed);
-    EXPECT_EQ(fake::Log("search-open").at(0), c.removed + "\\*");
+    EXPECT_EQ(fake::Log("list").at(0), c.removed);
     EXPECT_EQ(fake::Log("rmdir").back(), c.removed);
     EXPECT_FALSE(fake::Exists(c.onDisk + "\\Trovamix"));
     EXPECT_TRUE(fake::IsFile(c.onDisk + "\\Other\\keep.txt"));
-    EXPECT_EQ(Said(), kSuccessText);
+    EXPECT_EQ(Said(), kSuccess);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DataFolderBase,
     ::testing::Values(
-        BaseCase{"drive", kAppData, kAppData, kLongFolder},
-        BaseCase{"trailing separator", "C:\\Data\\", "C:\\Data", "\\\\?\\C:\\Data\\Trovamix"},
-        BaseCase{"drive root", "D:\\", "D:\\", "\\\\?\\D:\\Trovamix"},
-        BaseCase{"unc", "\\\\server\\share\\Ann", "\\\\server\\share\\Ann",
-                 "\\\\?\\UNC\\server\\share\\Ann\\Trovamix"},
-        BaseCase{"forward slashes and doubled separators", "C:/Users//Ann\\\\AppData/Roaming", kAppData, kLongFolder},
-        BaseCase{"dot parts", "C:\\Users\\.\\Bob\\..\\Ann\\AppData\\Roaming", kAppData, kLongFolder},
-        BaseCase{"already long", "\\\\?\\C:\\Users\\Ann\\AppData\\Roaming", kAppData, kLongFolder},
+        BaseCase{"drive", kAppData, kAppData, kFolder},
+        BaseCase{"trailing separator", "C:\\Data\\", "C:\\Data", "C:\\Data\\Trovamix"},
+        BaseCase{"drive root", "D:\\", "D:", "D:\\Trovamix"},
+        BaseCase{"unc", "\\\\server\\share\\Ann", "\\\\server\\share\\Ann", "\\\\server\\share\\Ann\\Trovamix"},
+        BaseCase{"forward slashes and doubled separators", "C:/Users//Ann\\\\AppData/Roaming", kAppData, kFolder},
+        BaseCase{"dot parts", "C:\\Users\\.\\Bob\\..\\Ann\\AppData\\Roaming", kAppData, kFolder},
+        BaseCase{"already long", "\\\\?\\C:\\Users\\Ann\\AppData\\Roaming", kAppData, kFolder},
+        BaseCase{"already long unc", "\\\\?\\UNC\\server\\share\\Ann", "\\\\server\\share\\Ann",
+                 "\\\\server\\share\\Ann\\Trovamix"},
         BaseCase{"cyrillic user", "C:\\users\\Дмитрий\\AppData\\Roaming", "C:\\users\\Дмитрий\\AppData\\Roaming",
-                 "\\\\?\\C:\\users\\Дмитрий\\AppData\\Roaming\\Trovamix"}),
+                 "C:\\users\\Дмитрий\\AppData\\Roaming\\Trovamix"}),
     LabelName());
 
 TEST_F(UninstallAction, ADataFolderThatIsALinkLosesOnlyTheLink) {
@@ -270,18 +261,18 @@ TEST_F(UninstallAction, ADataFolderThatIsALinkLosesOnlyTheLink) {
 
     EXPECT_FALSE(fake::Exists(kAppData + "\\Trovamix"));
     EXPECT_EQ(fake::Tree("C:\\Users\\Ann\\Documents"), target);
-    EXPECT_THAT(fake::Log("search-open"), IsEmpty());
+    EXPECT_THAT(fake::Log("list"), IsEmpty());
     EXPECT_THAT(fake::Log("delete"), IsEmpty());
     EXPECT_THAT(fake::Log("rmdir"), IsEmpty());
-    EXPECT_THAT(fake::Log("rmlink"), ElementsAre(kLongFolder));
-    EXPECT_EQ(Said(), kSuccessText);
+    EXPECT_THAT(fake::Log("rmlink"), ElementsAre(kFolder));
+    EXPECT_EQ(Said(), kSuccess);
 }
 
 TEST_F(UninstallAction, ALinkThatCannotBeRemovedIsReportedNotWalked) {
     Catalog(kAppData);
     fake::MakeFile("C:\\Elsewhere\\precious.txt");
     fake::MakeFolderLink(kAppData + "\\Trovamix", "C:\\Elsewhere");
-    fake::SetDenied(kAppData + "\\Trovamix");
+    fake::Fail("rmlink", kAppData + "\\Trovamix", 5);
     ClickUninstall();
     EXPECT_TRUE(fake::IsFile("C:\\Elsewhere\\precious.txt"));
     EXPECT_THAT(fake::Log("delete"), IsEmpty());
@@ -292,8 +283,8 @@ TEST_F(UninstallAction, NoFolderToRemoveStillReportsSuccess) {
     Catalog(kAppData);
     ClickUninstall();
     ClickUninstall();
-    EXPECT_THAT(fake::Log("message"), ElementsAre("Uninstaller|" + std::string(kSuccessText),
-                                                  "Uninstaller|" + std::string(kSuccessText)));
+    EXPECT_THAT(fake::Log("message"), ElementsAre("Uninstaller|" + std::string(kSuccess),
+                                                  "Uninstaller|" + std::string(kSuccess)));
     EXPECT_THAT(fake::Log("close-request"), IsEmpty());
 }
 
@@ -322,11 +313,11 @@ TEST_P(WhatStays, IsToldEntryByEntryWithItsReason) {
     EXPECT_EQ(fake::Messages()[0].text, Incomplete(folder + "\\", c.stayed, c.advice));
 }
 
-void ReadOnly(const std::string& path) { fake::MakeFile(path, "", platform::faReadOnly); }
+void ReadOnly(const std::string& path) { fake::MakeFile(path, "", fake::kReadOnly); }
 
 void HeldOpen(const std::string& path) {
     fake::MakeFile(path);
-    fake::SetHeldOpen(path);
+    fake::HoldOpen(path);
 }
 
 const std::string kCyrillicAppData = "C:\\users\\\xD0\x94\xD0\xBC\xD0\xB8\xD1\x82\xD1\x80\xD0\xB8\xD0\xB9\\AppData\\Roaming";
@@ -346,40 +337,47 @@ INSTANTIATE_TEST_SUITE_P(
         LeftoverCase{"pending deletion that outlasts the wait", kAppData,
                      [](const std::string& f) {
                          fake::MakeFile(f + "\\covers\\a.jpg");
-                         fake::HoldSharingDelete(f + "\\covers\\a.jpg");
+                         fake::HoldOpenSharingDelete(f + "\\covers\\a.jpg");
                      },
                      "covers\\a.jpg: in use by another program\r\n", kTryAgain},
         LeftoverCase{"access denied", kAppData,
                      [](const std::string& f) {
                          fake::MakeFile(f + "\\secret.dat");
-                         fake::SetDenied(f + "\\secret.dat");
+                         fake::Fail("delete", f + "\\secret.dat", 5);
                      },
                      "secret.dat: access denied\r\n", kByHandDenied},
         LeftoverCase{"folder that cannot be listed", kAppData,
                      [](const std::string& f) {
                          fake::MakeFile(f + "\\sub\\x.txt");
-                         fake::FailSearchOpen(f + "\\sub");
+                         fake::Fail("list", f + "\\sub", 5);
                      },
                      "sub\\: access denied\r\n", kByHandDenied},
         LeftoverCase{"other error in the system's words", kAppData,
                      [](const std::string& f) {
                          fake::MakeFile(f + "\\sub\\x.txt");
-                         fake::FailSearchAfter(f + "\\sub", 2);
+                         fake::FailListingAfter(f + "\\sub", 0, 59);
                      },
                      "sub\\: An unexpected network error occurred\r\n", kByHand},
         LeftoverCase{"error the system has no words for", kAppData,
                      [](const std::string& f) {
-                         fake::MakeFolder(f + "\\odd", platform::faDirectory | platform::faReparsePoint);
+                         fake::MakeFile(f + "\\sub\\x.txt");
+                         fake::FailListingAfter(f + "\\sub", 0, 1392);
                      },
-                     "odd (a link): error 4390\r\n", kByHand},
+                     "sub\\: error 1392\r\n", kByHand},
+        LeftoverCase{"link that no handle shows to be one", kAppData,
+                     [](const std::string& f) {
+                         fake::MakeFolderLink(f + "\\odd", "C:\\Elsewhere");
+                         fake::Fail("rmlink", f + "\\odd", 4390);
+                     },
+                     "odd (a link): left in place, as removing it could touch what it points to\r\n", kByHand},
         LeftoverCase{"link", kAppData,
                      [](const std::string& f) {
                          fake::MakeFile("C:\\Elsewhere\\precious.txt");
                          fake::MakeFolderLink(f + "\\shared", "C:\\Elsewhere");
-                         fake::SetDenied(f + "\\shared");
+                         fake::Fail("rmlink", f + "\\shared", 5);
                      },
                      "shared (a link): access denied\r\n", kByHandDenied},
-        LeftoverCase{"the data folder itself", kAppData, [](const std::string& f) { fake::SetDenied(f); },
+        LeftoverCase{"the data folder itself", kAppData, [](const std::string& f) { fake::Fail("rmdir", f, 5); },
                      "Trovamix\\: access denied\r\n", kByHandDenied},
         LeftoverCase{"cyrillic user with a read only file", kCyrillicAppData,
                      [](const std::string& f) { ReadOnly(f + "\\\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE.txt"); },
@@ -440,7 +438,7 @@ TEST_P(FolderLine, NamesTheFolderAsRemovedInItsUsualForm) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FolderLine,
-    ::testing::Values(FolderLineCase{"drive root", "D:\\", "D:\\", "D:\\Trovamix\\"},
+    ::testing::Values(FolderLineCase{"drive root", "D:\\", "D:", "D:\\Trovamix\\"},
                       FolderLineCase{"trailing separator", "C:\\Data\\", "C:\\Data", "C:\\Data\\Trovamix\\"},
                       FolderLineCase{"forward slashes and dot parts", "C:/Users//Bob/..\\Ann/./AppData\\Roaming", kAppData,
                                      kDataFolder},
@@ -454,12 +452,12 @@ TEST_F(UninstallAction, ANameLetGoWithinTheWaitEndsInSuccess) {
     fake::MakeFile(kAppData + "\\Trovamix\\covers\\a.jpg");
     fake::MakeFile(kAppData + "\\Trovamix\\settings.dat");
     // A viewer holds the picture with delete sharing and lets go 0.7 s later.
-    fake::HoldSharingDelete(kAppData + "\\Trovamix\\covers\\a.jpg", 700);
+    fake::HoldOpenSharingDelete(kAppData + "\\Trovamix\\covers\\a.jpg", 700);
     const std::uint32_t start = fake::Now();
     ClickUninstall();
     EXPECT_FALSE(fake::Exists(kDataFolder));
-    EXPECT_EQ(Said(), kSuccessText);
-    EXPECT_LT(fake::Now() - start, kPendingWaitMs);
+    EXPECT_EQ(Said(), kSuccess);
+    EXPECT_LT(fake::Now() - start, 2000u);
 }
 
 TEST_F(UninstallAction, NamesOutsideAnyCodePageAreRemoved) {
@@ -467,25 +465,25 @@ TEST_F(UninstallAction, NamesOutsideAnyCodePageAreRemoved) {
     for (const char* name : {"Кино.txt", "日本.txt", "\xF0\x9F\x8E\xAC.txt", "Ελληνικά\\Файл.dat",
                              "\xED\xA0\x80lone.txt"})
         fake::MakeFile(kAppData + "\\Trovamix\\" + name);
-    fake::MakeFile(kAppData + "\\Trovamix\\Скрытый.txt", "", platform::faHidden);
+    fake::MakeFile(kAppData + "\\Trovamix\\Скрытый.txt", "", fake::kHidden);
     ClickUninstall();
     EXPECT_FALSE(fake::Exists(kDataFolder));
-    EXPECT_EQ(Said(), kSuccessText);
+    EXPECT_EQ(Said(), kSuccess);
 }
 
 TEST_F(UninstallAction, TheDeepestTreeTheSystemAllowsIsRemoved) {
     // One-letter folders down to the longest path there is: 32,767
     // characters, about 16,000 levels.
-    std::string deepest = kLongFolder;
+    std::string deepest = kFolder;
     while (deepest.size() + 2 <= 32767) deepest += "\\a";
     Catalog(kAppData);
     fake::MakeFolder(deepest);
-    fake::MakeFile(deepest.substr(0, 20000) + "\\middle.txt");
+    fake::MakeFile(deepest.substr(0, deepest.rfind('\\', 20000)) + "\\middle.txt");
     fake::KeepLog(false);
     ClickUninstall();
     EXPECT_FALSE(fake::Exists(kDataFolder));
-    EXPECT_EQ(fake::MaxOpenSearches(), 1);
-    EXPECT_EQ(Said(), kSuccessText);
+    EXPECT_EQ(fake::MostListedAtOnce(), 1);
+    EXPECT_EQ(Said(), kSuccess);
 }
 
 // ---- Failures --------------------------------------------------------------------
@@ -493,6 +491,7 @@ TEST_F(UninstallAction, TheDeepestTreeTheSystemAllowsIsRemoved) {
 struct FailureCase {
     const char* label;
     std::function<void()> setUp;
+    bool registryError;  // else the input/output error
 };
 
 class FailureBeforeTheWork : public UninstallAction, public ::testing::WithParamInterface<FailureCase> {};
@@ -504,7 +503,11 @@ TEST_P(FailureBeforeTheWork, ChangesNothing) {
     fake::AddTopWindow("TFORM1", " - Trovamix");
     const auto before = fake::Tree("C:\\");
     fake::ClearLog();
-    EXPECT_ANY_THROW(fake::Click(Form1->UninstallButton));
+    if (GetParam().registryError) {
+        EXPECT_THROW(fake::Click(Form1->UninstallButton), ERegistryException);
+    } else {
+        EXPECT_THROW(fake::Click(Form1->UninstallButton), EInOutError);
+    }
     EXPECT_THAT(Changes(), IsEmpty());
     EXPECT_THAT(fake::Log("message"), IsEmpty());
     EXPECT_EQ(fake::Tree("C:\\"), before);
@@ -514,31 +517,34 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FailureBeforeTheWork,
     ::testing::Values(FailureCase{"no settings file",
                                   [] {
-                                      fake::SetShellPath(kAppData);
+                                      fake::SetShellAppData(kAppData);
                                       fake::MakeFolder("C:\\Program\\data");
-                                  }},
+                                  },
+                                  false},
                       FailureCase{"no data folder beside the exe",
                                   [] {
-                                      fake::SetShellPath(kAppData);
+                                      fake::SetShellAppData(kAppData);
                                       fake::MakeFolder("C:\\Program");
-                                  }},
+                                  },
+                                  false},
                       FailureCase{"unreadable settings",
                                   [] {
-                                      fake::SetShellPath(kAppData);
+                                      fake::SetShellAppData(kAppData);
                                       fake::MakeFile(kSettings, "title=Spring Catalog\r\n");
                                       fake::FailReadAfter(3, 23);
-                                  }},
+                                  },
+                                  false},
                       FailureCase{"registry value of a wrong type",
                                   [] {
-                                      fake::SetShellLocation(false);
-                                      fake::SetRegistryValue(platform::RootKey::CurrentUser, kShellFolders,
-                                                             "AppData", 4, "1234");
+                                      fake::SetRegistryNonText(platform::RootKey::CurrentUser, kShellFolders,
+                                                               "AppData");
                                       fake::MakeFile(kSettings, "title=Spring Catalog\r\n");
-                                  }}),
+                                  },
+                                  true}),
     LabelName());
 
 TEST_F(UninstallAction, SettingsErrorLeavesTheHandlerAsInOutError) {
-    fake::SetShellPath(kAppData);
+    fake::SetShellAppData(kAppData);
     try {
         ClickUninstall();
         FAIL() << "no error raised";
@@ -548,8 +554,7 @@ TEST_F(UninstallAction, SettingsErrorLeavesTheHandlerAsInOutError) {
 }
 
 TEST_F(UninstallAction, RegistryErrorLeavesTheHandlerAsRegistryException) {
-    fake::SetShellLocation(false);
-    fake::SetRegistryValue(platform::RootKey::CurrentUser, kShellFolders, "AppData", 4, "1234");
+    fake::SetRegistryNonText(platform::RootKey::CurrentUser, kShellFolders, "AppData");
     EXPECT_THROW(ClickUninstall(), ERegistryException);
 }
 
@@ -561,8 +566,7 @@ struct UnusableCase {
 class UnusableBase : public UninstallAction, public ::testing::WithParamInterface<UnusableCase> {};
 
 TEST_P(UnusableBase, RemovesNothingAndSaysSo) {
-    fake::SetCurrentFolder("C:\\Users\\Ann");
-    if (!GetParam().appData.empty()) fake::SetShellPath(GetParam().appData);
+    if (!GetParam().appData.empty()) fake::SetShellAppData(GetParam().appData);
     fake::MakeFile(kSettings, "title=Spring Catalog\r\n");
     // Whatever such a base could resolve to.
     for (const char* folder : {"C:\\Trovamix", "C:\\Users\\Ann\\Trovamix", "C:\\Users\\Ann\\%APPDATA%\\Trovamix",
@@ -574,7 +578,8 @@ TEST_P(UnusableBase, RemovesNothingAndSaysSo) {
     ClickUninstall();
     EXPECT_THAT(Changes(), IsEmpty());
     EXPECT_EQ(fake::Tree("C:\\"), before);
-    EXPECT_THAT(fake::Log("message"), ElementsAre("Uninstaller|" + std::string(kNoDataFolderText)));
+    EXPECT_THAT(fake::Log("message"),
+                ElementsAre("Uninstaller|The Trovamix data folder could not be found, so nothing was removed."));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnusableBase,
@@ -599,7 +604,7 @@ TEST_F(UninstallAction, WorksOnABareFormToo) {
     form.OnUninstallClick(nullptr);
     EXPECT_FALSE(fake::Exists(kDataFolder));
     EXPECT_THAT(fake::Messages(), ::testing::SizeIs(1));
-    EXPECT_EQ(fake::Messages()[0].text, kSuccessText);
+    EXPECT_EQ(fake::Messages()[0].text, kSuccess);
 }
 
 }  // namespace

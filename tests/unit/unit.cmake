@@ -16,14 +16,14 @@ endforeach()
 
 add_executable(unit_tests
   ${_unit_program_sources}
-  ${CMAKE_CURRENT_LIST_DIR}/FakePlatformTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CatalogSettingTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ErrorReportTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppDataPathTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RemoveFolderTreeTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UninstallActionTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/LongPathTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/SafePathTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RegistryReadTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextConversionTest.cpp)
 target_include_directories(unit_tests PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(unit_tests PRIVATE fakeplatform GTest::gmock GTest::gtest GTest::gtest_main)

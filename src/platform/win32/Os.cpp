@@ -1,35 +1,67 @@
 // Platform operations over kernel32, advapi32, shell32 and user32. Every file
-// and registry call goes through the W functions; texts cross over as WTF-8.
+// and registry call goes through the W functions; texts cross over as WTF-8,
+// and every path the system is given is made by SystemPath.
 #include "platform/Platform.h"
 
+#include "platform/win32/Owned.h"
+#include "platform/win32/RegistryValue.h"
+#include "platform/win32/SystemPath.h"
 #include "platform/win32/Wtf8.h"
 
 #include <windows.h>
 #include <shlobj.h>
 
+#include <memory>
+#include <vector>
+
 namespace platform {
 
-// The values the units share with the fake are the system's own.
-static_assert(faReadOnly == FILE_ATTRIBUTE_READONLY && faHidden == FILE_ATTRIBUTE_HIDDEN &&
-                  faSysFile == FILE_ATTRIBUTE_SYSTEM && faDirectory == FILE_ATTRIBUTE_DIRECTORY &&
-                  faArchive == FILE_ATTRIBUTE_ARCHIVE && faReparsePoint == FILE_ATTRIBUTE_REPARSE_POINT,
-              "attribute bits");
-static_assert(faVolumeID == 0x08, "volume label bit of the run-time's search mask");
-static_assert(kKeyRead == KEY_READ, "registry read access");
-static_assert(kRegSz == REG_SZ && kRegExpandSz == REG_EXPAND_SZ, "registry string types");
-static_assert(kCsidlAppData == CSIDL_APPDATA, "application-data folder id");
 static_assert(kErrorFileNotFound == ERROR_FILE_NOT_FOUND && kErrorPathNotFound == ERROR_PATH_NOT_FOUND &&
                   kErrorAccessDenied == ERROR_ACCESS_DENIED && kErrorSharingViolation == ERROR_SHARING_VIOLATION &&
                   kErrorLockViolation == ERROR_LOCK_VIOLATION && kErrorDirNotEmpty == ERROR_DIR_NOT_EMPTY &&
                   kErrorNotAReparsePoint == ERROR_NOT_A_REPARSE_POINT,
               "error numbers");
+static_assert(win32::kRegSz == REG_SZ && win32::kRegExpandSz == REG_EXPAND_SZ, "registry string types");
 
 namespace {
 
-HANDLE AsHandle(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
-std::intptr_t FromHandle(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
+// ---- The kinds of handle held here, each with the system's "no handle" ----
 
-wtf8::SystemText Wide(const std::string& text) { return wtf8::ToSystem(text); }
+struct File {
+    using Handle = HANDLE;
+    static Handle None() { return INVALID_HANDLE_VALUE; }
+    static void Close(Handle handle) { CloseHandle(handle); }
+};
+
+struct Search {
+    using Handle = HANDLE;
+    static Handle None() { return INVALID_HANDLE_VALUE; }
+    static void Close(Handle handle) { FindClose(handle); }
+};
+
+struct Process {
+    using Handle = HANDLE;
+    static Handle None() { return nullptr; }
+    static void Close(Handle handle) { CloseHandle(handle); }
+};
+
+struct Key {
+    using Handle = HKEY;
+    static Handle None() { return nullptr; }
+    static void Close(Handle handle) { RegCloseKey(handle); }
+};
+
+// Freed with the shell's allocator; when it cannot be had, the list is not.
+struct ItemList {
+    using Handle = LPITEMIDLIST;
+    static Handle None() { return nullptr; }
+    static void Close(Handle handle) {
+        IMalloc* allocator = nullptr;
+        if (SHGetMalloc(&allocator) != S_OK || !allocator) return;
+        allocator->Free(handle);
+        allocator->Release();
+    }
+};
 
 std::string Text(const wchar_t* text) { return wtf8::FromWide(text, wcslen(text)); }
 
@@ -43,32 +75,34 @@ std::size_t LengthBeforeZero(const wchar_t* buffer, std::size_t size) {
 // The attributes of the entry itself, read through a handle opened on it: on
 // Windows a link's handle answers for the link, not its target.
 DWORD OwnAttributes(const wtf8::SystemText& path) {
-    HANDLE handle = CreateFileW(path.data(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
-                                nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return INVALID_FILE_ATTRIBUTES;
+    const Owned<File> handle(CreateFileW(path.data(), FILE_READ_ATTRIBUTES,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                         FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     BY_HANDLE_FILE_INFORMATION info;
-    const DWORD attributes = GetFileInformationByHandle(handle, &info) ? info.dwFileAttributes : INVALID_FILE_ATTRIBUTES;
-    CloseHandle(handle);
-    return attributes;
+    return handle && GetFileInformationByHandle(handle.Get(), &info) ? info.dwFileAttributes
+                                                                      : INVALID_FILE_ATTRIBUTES;
 }
 
 bool IsMarkedLink(DWORD attributes) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
-void CopyEntry(const WIN32_FIND_DATAW& data, SearchEntry& entry) {
-    entry.name = Text(data.cFileName);
-    entry.attributes = data.dwFileAttributes;
-}
-
-// A search's end: the folder's end, or nothing there to list, is no error.
+// Why a search ended: the folder's end, or nothing there to list, is none.
 unsigned SearchError() {
     const DWORD error = GetLastError();
     return error == ERROR_NO_MORE_FILES || error == ERROR_FILE_NOT_FOUND ? 0 : error;
 }
 
 unsigned Outcome(BOOL done) { return done ? 0 : GetLastError(); }
+
+HANDLE FirstEntry(const wtf8::SystemText& pattern, WIN32_FIND_DATAW& data) {
+    HANDLE search = FindFirstFileExW(pattern.data(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                                     FIND_FIRST_EX_LARGE_FETCH);
+    // Systems before Windows 7 know neither the basic level nor the large fetch.
+    if (search == INVALID_HANDLE_VALUE && GetLastError() == ERROR_INVALID_PARAMETER)
+        search = FindFirstFileExW(pattern.data(), FindExInfoStandard, &data, FindExSearchNameMatch, nullptr, 0);
+    return search;
+}
 
 // Waits for the handle (or, with none, the time) while answering what other
 // threads send to this thread's windows; posted messages stay queued.
@@ -86,90 +120,84 @@ bool WaitAnswering(HANDLE handle, DWORD timeoutMs) {
     }
 }
 
+class Win32RegistryKey : public RegistryKey {
+public:
+    explicit Win32RegistryKey(HKEY key) : key_(key) {}
+
+    bool HasValue(const std::string& name) override {
+        DWORD type = 0;
+        DWORD size = 0;
+        return RegQueryValueExW(key_.Get(), wtf8::ToSystem(name).data(), nullptr, &type, nullptr, &size) ==
+               ERROR_SUCCESS;
+    }
+
+    RegistryString ReadString(const std::string& name) override {
+        const wtf8::SystemText wideName = wtf8::ToSystem(name);
+        return win32::ReadStringValue([this, &wideName](std::uint32_t& type, std::uint8_t* data, std::uint32_t& size) {
+            DWORD valueType = 0;
+            DWORD valueSize = size;
+            const LONG result = RegQueryValueExW(key_.Get(), wideName.data(), nullptr, &valueType, data, &valueSize);
+            type = valueType;
+            size = valueSize;
+            return result == ERROR_SUCCESS;
+        });
+    }
+
+private:
+    Owned<Key> key_;
+};
+
 }  // namespace
 
-bool ExecutablePath(std::string& path) {
+std::string ExecutablePath() {
     // The longest path the system has.
     std::vector<wchar_t> buffer(32768);
     const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (length == 0 || length >= buffer.size()) return false;
-    path = wtf8::FromWide(buffer.data(), length);
-    return true;
+    if (length == 0 || length >= buffer.size()) return {};
+    return wtf8::FromWide(buffer.data(), length);
 }
 
-ReadOnlyFile::~ReadOnlyFile() {
-    if (handle_ != -1) CloseHandle(AsHandle(handle_));
+unsigned ReadFileInPieces(const std::string& path, const TakeBytes& take) {
+    Owned<File> file(CreateFileW(win32::SystemPath(path).data(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return GetLastError();
+    const DWORD kPiece = 64 * 1024;
+    std::vector<char> buffer(kPiece);
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(file.Get(), buffer.data(), kPiece, &got, nullptr)) return GetLastError();
+        if (got == 0 || !take(buffer.data(), got)) break;
+    }
+    return Outcome(CloseHandle(file.Release()));
 }
 
-unsigned ReadOnlyFile::Open(const std::string& path) {
-    HANDLE handle = CreateFileW(Wide(path).data(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return GetLastError();
-    handle_ = FromHandle(handle);
-    return 0;
-}
-
-unsigned ReadOnlyFile::Read(char* buffer, std::size_t size, std::size_t& got) {
-    DWORD count = 0;
-    got = 0;
-    if (!ReadFile(AsHandle(handle_), buffer, static_cast<DWORD>(size), &count, nullptr)) return GetLastError();
-    got = count;
-    return 0;
-}
-
-unsigned ReadOnlyFile::Close() {
-    HANDLE handle = AsHandle(handle_);
-    handle_ = -1;
-    return CloseHandle(handle) ? 0 : GetLastError();
-}
-
-bool DirectorySearch::First(const std::string& pattern, std::uint32_t mask, SearchEntry& entry) {
-    Close();
-    mask_ = mask;
-    const wtf8::SystemText widePattern = Wide(pattern);
+unsigned ListFolder(const std::string& folder, const TakeEntry& take) {
+    const wtf8::SystemText pattern =
+        win32::SystemPath(folder + (!folder.empty() && folder.back() == '\\' ? "*" : "\\*"));
     WIN32_FIND_DATAW data;
-    HANDLE handle = FindFirstFileExW(widePattern.data(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
-                                     FIND_FIRST_EX_LARGE_FETCH);
-    // Systems before Windows 7 know neither the basic level nor the large fetch.
-    if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_INVALID_PARAMETER)
-        handle = FindFirstFileExW(widePattern.data(), FindExInfoStandard, &data, FindExSearchNameMatch, nullptr, 0);
-    if (handle == INVALID_HANDLE_VALUE) {
-        error_ = SearchError();
-        return false;
-    }
-    error_ = 0;
-    handle_ = FromHandle(handle);
-    if (PassesAttributeMask(data.dwFileAttributes, mask_)) {
-        CopyEntry(data, entry);
-        return true;
-    }
-    return Next(entry);
+    const Owned<Search> search(FirstEntry(pattern, data));
+    if (!search) return SearchError();
+    do {
+        const wchar_t* name = data.cFileName;
+        if (name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0))) continue;
+        FolderEntry entry;
+        entry.name = Text(name);
+        entry.folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        entry.link = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        entry.readOnly = (data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+        take(entry);
+    } while (FindNextFileW(search.Get(), &data));
+    return SearchError();
 }
 
-bool DirectorySearch::Next(SearchEntry& entry) {
-    if (handle_ == -1) return false;
-    WIN32_FIND_DATAW data;
-    while (FindNextFileW(AsHandle(handle_), &data)) {
-        if (PassesAttributeMask(data.dwFileAttributes, mask_)) {
-            CopyEntry(data, entry);
-            return true;
-        }
-    }
-    error_ = SearchError();
-    return false;
+unsigned DeleteFileAt(const std::string& path) { return Outcome(DeleteFileW(win32::SystemPath(path).data())); }
+
+unsigned RemoveEmptyFolder(const std::string& path) {
+    return Outcome(RemoveDirectoryW(win32::SystemPath(path).data()));
 }
-
-void DirectorySearch::Close() {
-    if (handle_ != -1) FindClose(AsHandle(handle_));
-    handle_ = -1;
-}
-
-unsigned DeleteFileAt(const std::string& path) { return Outcome(DeleteFileW(Wide(path).data())); }
-
-unsigned RemoveEmptyFolder(const std::string& path) { return Outcome(RemoveDirectoryW(Wide(path).data())); }
 
 bool FolderExists(const std::string& path) {
-    const DWORD attributes = GetFileAttributesW(Wide(path).data());
+    const DWORD attributes = GetFileAttributesW(win32::SystemPath(path).data());
     if (attributes != INVALID_FILE_ATTRIBUTES)
         return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0;
     const DWORD error = GetLastError();
@@ -177,20 +205,20 @@ bool FolderExists(const std::string& path) {
 }
 
 bool IsLink(const std::string& path) {
-    const wtf8::SystemText widePath = Wide(path);
+    const wtf8::SystemText systemPath = win32::SystemPath(path);
     // Wine shows a Unix link's mark only to a query by path (without a
     // trailing separator), never through a handle, so both are asked.
-    return IsMarkedLink(OwnAttributes(widePath)) || IsMarkedLink(GetFileAttributesW(widePath.data()));
+    return IsMarkedLink(OwnAttributes(systemPath)) || IsMarkedLink(GetFileAttributesW(systemPath.data()));
 }
 
 unsigned RemoveLink(const std::string& path) {
-    const wtf8::SystemText widePath = Wide(path);
-    const DWORD attributes = OwnAttributes(widePath);
+    const wtf8::SystemText systemPath = win32::SystemPath(path);
+    const DWORD attributes = OwnAttributes(systemPath);
     // Wine's handle on a Unix link is its target's, and its removal of such a
     // link removes an empty target instead: it stops here.
     if (!IsMarkedLink(attributes)) return ERROR_NOT_A_REPARSE_POINT;
-    return Outcome(attributes & FILE_ATTRIBUTE_DIRECTORY ? RemoveDirectoryW(widePath.data())
-                                                         : DeleteFileW(widePath.data()));
+    return Outcome(attributes & FILE_ATTRIBUTE_DIRECTORY ? RemoveDirectoryW(systemPath.data())
+                                                         : DeleteFileW(systemPath.data()));
 }
 
 std::string ErrorText(unsigned error) {
@@ -202,84 +230,61 @@ std::string ErrorText(unsigned error) {
     return wtf8::FromWide(buffer, length);
 }
 
-bool OpenRegistryKey(RootKey root, const std::string& path, std::uint32_t access, RegistryKey& key) {
-    HKEY rootKey = root == RootKey::CurrentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+std::unique_ptr<RegistryKey> OpenRegistryKey(RootKey root, const std::string& path) {
     HKEY opened = nullptr;
-    if (RegOpenKeyExW(rootKey, Wide(path).data(), 0, access, &opened) != ERROR_SUCCESS) return false;
-    key = reinterpret_cast<RegistryKey>(opened);
-    return true;
+    if (RegOpenKeyExW(root == RootKey::CurrentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE,
+                      wtf8::ToSystem(path).data(), 0, KEY_READ, &opened) != ERROR_SUCCESS)
+        return nullptr;
+    return std::unique_ptr<RegistryKey>(new Win32RegistryKey(opened));
 }
 
-bool QueryRegistryValue(RegistryKey key, const std::string& name, std::uint32_t& type, std::uint8_t* data,
-                        std::uint32_t& size) {
-    DWORD valueType = 0;
-    DWORD valueSize = size;
-    const LONG result =
-        RegQueryValueExW(reinterpret_cast<HKEY>(key), Wide(name).data(), nullptr, &valueType, data, &valueSize);
-    type = valueType;
-    size = valueSize;
-    return result == ERROR_SUCCESS;
-}
-
-std::string RegistryText(const std::uint8_t* data, std::size_t size) {
-    std::vector<wchar_t> text(size / sizeof(wchar_t));
-    if (!text.empty()) CopyMemory(text.data(), data, text.size() * sizeof(wchar_t));
-    return wtf8::FromWide(text.data(), LengthBeforeZero(text.data(), text.size()));
-}
-
-void CloseRegistryKey(RegistryKey key) { RegCloseKey(reinterpret_cast<HKEY>(key)); }
-
-bool ShellFolderLocation(WindowHandle owner, int folderId, ItemList& list) {
-    LPITEMIDLIST items = nullptr;
-    if (SHGetSpecialFolderLocation(static_cast<HWND>(owner), folderId, &items) != S_OK) return false;
-    list = items;
-    return true;
-}
-
-bool ShellPathFromItemList(ItemList list, std::string& path) {
+std::string AppDataFolderFromShell(WindowHandle owner) {
+    Owned<ItemList> list;
+    if (SHGetSpecialFolderLocation(static_cast<HWND>(owner), CSIDL_APPDATA, list.Receive()) != S_OK) return {};
     wchar_t buffer[MAX_PATH];
-    if (!SHGetPathFromIDListW(static_cast<LPCITEMIDLIST>(list), buffer)) return false;
-    const std::size_t length = LengthBeforeZero(buffer, MAX_PATH);
+    if (!SHGetPathFromIDListW(list.Get(), buffer)) return {};
     // A buffer with no zero holds no whole path.
-    path = length < MAX_PATH ? wtf8::FromWide(buffer, length) : std::string();
-    return true;
-}
-
-bool ShellFreeItemList(ItemList list) {
-    IMalloc* allocator = nullptr;
-    if (SHGetMalloc(&allocator) != S_OK || !allocator) return false;
-    allocator->Free(list);
-    allocator->Release();
-    return true;
+    const std::size_t length = LengthBeforeZero(buffer, MAX_PATH);
+    return length < MAX_PATH ? wtf8::FromWide(buffer, length) : std::string();
 }
 
 WindowHandle FindTopWindow(const std::string& className, const std::string& caption) {
     return FindWindowA(className.c_str(), caption.c_str());
 }
 
-bool SendCloseRequest(WindowHandle window, unsigned timeoutMs) {
-    DWORD_PTR result = 0;
-    return SendMessageTimeoutA(static_cast<HWND>(window), WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, timeoutMs, &result) != 0;
-}
-
-WindowProcess::~WindowProcess() {
-    if (handle_) CloseHandle(AsHandle(handle_));
-}
-
-bool WindowProcess::Open(WindowHandle window) {
+CloseOutcome CloseWindowAndWait(WindowHandle window, unsigned timeoutMs) {
+    const HWND handle = static_cast<HWND>(window);
+    // Taken before the request: once the window has gone, nothing leads to
+    // its process. Our own process is never waited for.
     DWORD id = 0;
-    GetWindowThreadProcessId(static_cast<HWND>(window), &id);
-    if (id == 0 || id == GetCurrentProcessId()) return false;
-    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
-    if (!process) return false;
-    handle_ = FromHandle(process);
-    return true;
+    GetWindowThreadProcessId(handle, &id);
+    const Owned<Process> process(id && id != GetCurrentProcessId() ? OpenProcess(SYNCHRONIZE, FALSE, id) : nullptr);
+    const DWORD start = GetTickCount();
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutA(handle, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, timeoutMs, &result))
+        return CloseOutcome::Unanswered;
+    const DWORD spent = GetTickCount() - start;
+    return process && spent < timeoutMs && WaitAnswering(process.Get(), timeoutMs - spent) ? CloseOutcome::ProcessEnded
+                                                                                          : CloseOutcome::Answered;
 }
-
-bool WindowProcess::WaitForEnd(unsigned timeoutMs) { return handle_ && WaitAnswering(AsHandle(handle_), timeoutMs); }
 
 std::uint32_t TickCount() { return GetTickCount(); }
 
 void Pause(unsigned ms) { WaitAnswering(nullptr, ms); }
 
 }  // namespace platform
+
+namespace win32 {
+
+wtf8::SystemText SystemPath(const std::string& path) {
+    const bool drive = path.size() >= 3 && ((path[0] | 0x20) >= 'a' && (path[0] | 0x20) <= 'z') && path[1] == ':' &&
+                       path[2] == '\\';
+    // "\\?\..." is long already and "\\.\..." names a device.
+    const bool special = path.size() > 3 && (path[2] == '?' || path[2] == '.') && path[3] == '\\';
+    const bool share = path.size() > 2 && path[0] == '\\' && path[1] == '\\' && path[2] != '\\' && !special;
+    if (drive) return wtf8::ToSystem("\\\\?\\" + path);
+    if (share) return wtf8::ToSystem("\\\\?\\UNC" + path.substr(1));
+    return wtf8::ToSystem(path);
+}
+
+}  // namespace win32

@@ -5,23 +5,24 @@
 #include "platform/Toolkit.h"
 
 #include "common/Layout.h"
+#include "platform/win32/Owned.h"
 #include "platform/win32/Runtime.h"
 #include "platform/win32/Wtf8.h"
 
 #include <windows.h>
 
 #include <memory>
-#include <type_traits>
 #include <vector>
 
 namespace toolkit {
 
 namespace {
 
-struct FontDeleter {
-    void operator()(HFONT font) const { DeleteObject(font); }
+struct FontKind {
+    using Handle = HFONT;
+    static Handle None() { return nullptr; }
+    static void Close(Handle handle) { DeleteObject(handle); }
 };
-using FontHandle = std::unique_ptr<std::remove_pointer_t<HFONT>, FontDeleter>;
 
 }  // namespace
 
@@ -41,7 +42,7 @@ struct Control {
         if (parent && parent->lastFocused == this) parent->lastFocused = nullptr;
     }
 
-    FontHandle font;
+    Owned<FontKind> font;
     HWND handle = nullptr;
     Control* parent = nullptr;
     std::vector<std::unique_ptr<Control>> children;  // in creation order
@@ -295,7 +296,7 @@ void CreateChild(Control* control) {
     control->systemProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(control->handle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ControlProc)));
     if (control->font)
-        SendMessageA(control->handle, WM_SETFONT, reinterpret_cast<WPARAM>(control->font.get()), FALSE);
+        SendMessageA(control->handle, WM_SETFONT, reinterpret_cast<WPARAM>(control->font.Get()), FALSE);
     ShowFocusCues(control->handle);
 }
 
@@ -399,7 +400,7 @@ void SetFont(Control* control, const Font& font) {
     font.face.copy(logFont.lfFaceName, LF_FACESIZE - 1);
     HFONT handle = CreateFontIndirectA(&logFont);
     if (control->handle) SendMessageA(control->handle, WM_SETFONT, reinterpret_cast<WPARAM>(handle), TRUE);
-    control->font.reset(handle);
+    control->font.Reset(handle);
 }
 
 void SetText(Control* control, const std::string& text) {

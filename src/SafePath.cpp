@@ -1,5 +1,4 @@
-#include "LongPath.h"
-
+#include "SafePath.h"
 
 namespace {
 
@@ -20,7 +19,7 @@ bool ValidName(const char* part, std::size_t size) {
 
 }  // namespace
 
-bool ToLongPath(const std::string& path, std::string& longPath) {
+bool SafeBaseFolder(const std::string& path, std::string& base) {
     auto separator = [](char c) { return c == '\\' || c == '/'; };
     auto drive = [&path](std::size_t at, bool slashToo) {
         return path.size() > at + 2 && IsLetter(path[at]) && path[at + 1] == ':' &&
@@ -32,15 +31,15 @@ bool ToLongPath(const std::string& path, std::string& longPath) {
     std::string out;
     std::size_t at = 0;  // the separator before the first part
     if (literal && path.compare(4, 4, "UNC\\") == 0) {
-        unc = true, out = "\\\\?\\UNC", at = 7;
+        unc = true, out = "\\", at = 7;
     } else if (literal && drive(4, false)) {
-        out = path.substr(0, 6), at = 6;
+        out = path.substr(4, 2), at = 6;
     } else if (!literal && drive(0, true)) {
-        out = "\\\\?\\" + path.substr(0, 2), at = 2;
+        out = path.substr(0, 2), at = 2;
     } else if (!literal && path.size() > 2 && separator(path[0]) && separator(path[1]) && !separator(path[2])) {
         // "\\.\" and "\\?\" name devices, not folders.
         if (path.size() > 3 && (path[2] == '.' || path[2] == '?') && separator(path[3])) return false;
-        unc = true, out = "\\\\?\\UNC", at = 1;
+        unc = true, out = "\\", at = 1;
     } else {
         return false;
     }
@@ -69,19 +68,11 @@ bool ToLongPath(const std::string& path, std::string& longPath) {
     }
     if (parts < rootParts) return false;
     if (!unc && parts == 0) out += '\\';
-    longPath = out;
+    base = out;
     return true;
 }
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
     if (!folder.empty() && folder.back() == '\\') return folder + name;
     return folder + "\\" + name;
-}
-
-std::string UsualForm(const std::string& longPath) {
-    // "\\?\C:\..." is "C:\...", "\\?\UNC\server\..." is "\\server\...".
-    const bool unc = longPath[5] != ':';
-    std::string usual(longPath.begin() + (unc ? 6 : 4), longPath.end());
-    if (unc) usual[0] = '\\';
-    return usual;
 }

@@ -1,0 +1,72 @@
+// The base the removal may work under, and the bases it must refuse.
+#include "SafePath.h"
+
+#include "FakeTest.h"
+
+namespace {
+
+struct BaseCase {
+    const char* label;
+    std::string path;
+    std::string base;  // empty: refused
+};
+
+class SafeBase : public ::testing::TestWithParam<BaseCase> {};
+
+TEST_P(SafeBase, IsNormalisedOrRefused) {
+    std::string result = "<untouched>";
+    const bool built = SafeBaseFolder(GetParam().path, result);
+    EXPECT_EQ(built, !GetParam().base.empty());
+    if (built) {
+        EXPECT_EQ(result, GetParam().base);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Built, SafeBase,
+    ::testing::Values(
+        BaseCase{"drive", "C:\\Users\\Ann\\AppData", "C:\\Users\\Ann\\AppData"},
+        BaseCase{"trailing separator dropped", "C:\\Users\\Ann\\", "C:\\Users\\Ann"},
+        BaseCase{"drive root keeps its separator", "d:\\", "d:\\"},
+        BaseCase{"forward slashes", "C:/Users/Ann", "C:\\Users\\Ann"},
+        BaseCase{"doubled separators", "C:\\\\Users\\\\\\Ann", "C:\\Users\\Ann"},
+        BaseCase{"dot parts", "C:\\Users\\.\\Ann\\.", "C:\\Users\\Ann"},
+        BaseCase{"dot dot climbs", "C:\\Users\\Bob\\..\\Ann", "C:\\Users\\Ann"},
+        BaseCase{"dot dot to the root", "C:\\Users\\..", "C:\\"},
+        BaseCase{"unc", "\\\\server\\share\\Ann", "\\\\server\\share\\Ann"},
+        BaseCase{"unc share alone", "\\\\server\\share\\", "\\\\server\\share"},
+        BaseCase{"unc dot dot stays inside the share", "\\\\server\\share\\a\\..\\b", "\\\\server\\share\\b"},
+        BaseCase{"already long", "\\\\?\\C:\\Users\\Ann", "C:\\Users\\Ann"},
+        BaseCase{"already long unc", "\\\\?\\UNC\\server\\share\\x", "\\\\server\\share\\x"},
+        BaseCase{"full stop inside a name", "C:\\Users\\Ann.Smith\\v1.2", "C:\\Users\\Ann.Smith\\v1.2"},
+        BaseCase{"names outside any code page", "C:\\users\\Дмитрий\\日本", "C:\\users\\Дмитрий\\日本"},
+        BaseCase{"deeper than 260", "C:\\" + std::string(300, 'x'), "C:\\" + std::string(300, 'x')}),
+    LabelName());
+
+INSTANTIATE_TEST_SUITE_P(
+    Refused, SafeBase,
+    ::testing::Values(BaseCase{"empty", "", ""}, BaseCase{"relative", "Users\\Ann", ""},
+                      BaseCase{"rooted without a drive", "\\Users\\Ann", ""},
+                      BaseCase{"drive relative", "C:Users", ""}, BaseCase{"drive alone", "C:", ""},
+                      BaseCase{"unexpanded variable", "%APPDATA%\\x", ""},
+                      BaseCase{"dot dot above the root", "C:\\..\\Windows", ""},
+                      BaseCase{"dot dot above the share", "\\\\server\\share\\..\\other", ""},
+                      BaseCase{"unc without share", "\\\\server", ""},
+                      BaseCase{"unc without server", "\\\\\\share", ""},
+                      BaseCase{"device namespace", "\\\\.\\C:\\x", ""},
+                      BaseCase{"long form of a device", "\\\\?\\GLOBALROOT\\x", ""},
+                      BaseCase{"trailing full stop", "C:\\Users\\Ann.\\x", ""},
+                      BaseCase{"trailing blank", "C:\\Users\\Ann \\x", ""},
+                      BaseCase{"wildcard", "C:\\Users\\*", ""}, BaseCase{"stream colon", "C:\\Users\\a:b", ""},
+                      BaseCase{"control character", "C:\\Users\\a\tb", ""},
+                      BaseCase{"long form with dot part", "\\\\?\\C:\\Users\\.\\Ann", ""},
+                      BaseCase{"long form with slash", "\\\\?\\C:\\Users/Ann", ""},
+                      BaseCase{"long form with doubled separator", "\\\\?\\C:\\Users\\\\Ann", ""}),
+    LabelName());
+
+TEST(JoinPath, AddsExactlyOneSeparator) {
+    EXPECT_EQ(JoinPath("C:\\a", "b"), "C:\\a\\b");
+    EXPECT_EQ(JoinPath("C:\\", "b"), "C:\\b");
+}
+
+}  // namespace
