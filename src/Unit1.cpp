@@ -37,14 +37,6 @@ void AppendName(std::string& text, const std::string& name) {
     text.append(name, 0, front - 1).append("\xE2\x80\xA6").append(name, back, std::string::npos);
 }
 
-void AppendNumber(std::string& text, std::size_t number) {
-    char digits[20];
-    std::size_t count = 0;
-    do digits[count++] = static_cast<char>('0' + number % 10);
-    while ((number /= 10) != 0);
-    while (count) text += digits[--count];
-}
-
 void AppendReason(std::string& text, const StayedEntry& entry) {
     // In the order of StayReason.
     static const char* const kWords[] = {"read-only", "in use by another program", "access denied",
@@ -56,8 +48,7 @@ void AppendReason(std::string& text, const StayedEntry& entry) {
     }
     const std::string words = platform::ErrorText(entry.error);
     if (words.empty()) {
-        text += "error ";
-        AppendNumber(text, entry.error);
+        text += "error " + std::to_string(entry.error);
     } else {
         text.append(words, 0, words.size() - (words.back() == '.'));
     }
@@ -83,9 +74,7 @@ std::string IncompleteUninstallText(const std::string& dataFolder, const Removal
             text += "\r\n";
         }
         if (stayed.causes > stayed.listed) {
-            text += "and ";
-            AppendNumber(text, stayed.causes - stayed.listed);
-            text += " more\r\n";
+            text += "and " + std::to_string(stayed.causes - stayed.listed) + " more\r\n";
         }
         text += "\r\n";
     }
