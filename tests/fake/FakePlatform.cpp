@@ -280,6 +280,19 @@ unsigned Logged(const std::string& op, const std::string& path, unsigned error) 
     return error;
 }
 
+// What an operation on a path meets first: a failure the test injected, or
+// nothing there; else the entry, with no error.
+struct Reached {
+    Node* node;
+    unsigned error;
+};
+
+Reached Reach(const std::string& op, const std::string& path) {
+    if (const unsigned error = Injected(op, path)) return {nullptr, error};
+    const Found found = Find(path);
+    return {found.node, found.node ? 0 : Missing(found)};
+}
+
 TopWindow* WindowOf(platform::WindowHandle handle) {
     for (TopWindow& window : g.windows)
         if (window.handle == handle) return &window;
@@ -500,10 +513,9 @@ std::string ExecutablePath() {
 }
 
 unsigned ReadFileInPieces(const std::string& path, const TakeBytes& take) {
-    if (const unsigned error = Injected("read-file", path)) return Logged("read-file", path, error);
-    const Found found = Find(path);
-    Node* node = found.node;
-    if (!node) return Logged("read-file", path, Missing(found));
+    const Reached reached = Reach("read-file", path);
+    if (reached.error) return Logged("read-file", path, reached.error);
+    Node* node = reached.node;
     // A name pending deletion cannot be opened again.
     if (node->folder || node->pendingDelete) return Logged("read-file", path, kErrorAccessDenied);
     Record("read-file", path);
@@ -551,10 +563,9 @@ unsigned ListFolder(const std::string& folder, const TakeEntry& take) {
 }
 
 unsigned DeleteFileAt(const std::string& path) {
-    if (const unsigned error = Injected("delete", path)) return Logged("delete", path, error);
-    const Found found = Find(path);
-    Node* node = found.node;
-    if (!node) return Logged("delete", path, Missing(found));
+    const Reached reached = Reach("delete", path);
+    if (reached.error) return Logged("delete", path, reached.error);
+    Node* node = reached.node;
     if (!node->parent || node->folder || node->readOnly || node->pendingDelete)
         return Logged("delete", path, kErrorAccessDenied);
     if (node->held || node->readers)
@@ -566,10 +577,9 @@ unsigned DeleteFileAt(const std::string& path) {
 }
 
 unsigned RemoveEmptyFolder(const std::string& path) {
-    if (const unsigned error = Injected("rmdir", path)) return Logged("rmdir", path, error);
-    const Found found = Find(path);
-    Node* node = found.node;
-    if (!node) return Logged("rmdir", path, Missing(found));
+    const Reached reached = Reach("rmdir", path);
+    if (reached.error) return Logged("rmdir", path, reached.error);
+    Node* node = reached.node;
     if (!node->folder) return Logged("rmdir", path, kErrorDirectory);
     if (!node->parent) return Logged("rmdir", path, kErrorAccessDenied);
     // A junction goes by itself, whatever its target holds.
@@ -584,10 +594,9 @@ unsigned RemoveEmptyFolder(const std::string& path) {
 }
 
 unsigned RemoveLink(const std::string& path) {
-    if (const unsigned error = Injected("rmlink", path)) return Logged("rmlink", path, error);
-    const Found found = Find(path);
-    Node* node = found.node;
-    if (!node) return Logged("rmlink", path, Missing(found));
+    const Reached reached = Reach("rmlink", path);
+    if (reached.error) return Logged("rmlink", path, reached.error);
+    Node* node = reached.node;
     if (!node->link) return Logged("rmlink", path, kErrorNotAReparsePoint);
     Record("rmlink", path);
     Detach(node);
