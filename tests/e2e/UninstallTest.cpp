@@ -12,6 +12,17 @@ namespace {
 
 using Uninstall = E2E;
 
+// A catalog whose process keeps its database open past its window, with the
+// data folder that holds that database and one file more.
+CatalogOptions CatalogHoldingItsDatabase(const std::string& data) {
+    MakeFile(data + "\\db\\catalog.db", "database");
+    MakeFile(data + "\\settings.dat", "s");
+    CatalogOptions options;
+    options.caption = kCatalogCaption;
+    options.heldFile = data + "\\db\\catalog.db";
+    return options;
+}
+
 TEST_F(Uninstall, SpaceKey) {
     const Cd cd = MakeCd();
     MakeFile(FreshDataFolder() + "\\settings.dat", "x");
@@ -149,11 +160,7 @@ TEST_F(Uninstall, HungCatalog) {
 TEST_F(Uninstall, CatalogLetsGoLate) {
     const Cd cd = MakeCd();
     const std::string data = FreshDataFolder();
-    MakeFile(data + "\\db\\catalog.db", "database");
-    MakeFile(data + "\\settings.dat", "s");
-    CatalogOptions options;
-    options.caption = kCatalogCaption;
-    options.heldFile = data + "\\db\\catalog.db";
+    CatalogOptions options = CatalogHoldingItsDatabase(data);
     options.lingerMs = 1500;
     StandInCatalog catalog(options);
     EXPECT_FALSE(IsWindowVisible(catalog.Window())) << "fixture: the stand-in's window is hidden";
@@ -201,11 +208,7 @@ TEST_F(Uninstall, PendingDeletion) {
 TEST_F(Uninstall, CatalogBroadcastsOnExit) {
     const Cd cd = MakeCd();
     const std::string data = FreshDataFolder();
-    MakeFile(data + "\\db\\catalog.db", "database");
-    MakeFile(data + "\\settings.dat", "s");
-    CatalogOptions options;
-    options.caption = kCatalogCaption;
-    options.heldFile = data + "\\db\\catalog.db";
+    CatalogOptions options = CatalogHoldingItsDatabase(data);
     options.broadcast = true;
     StandInCatalog catalog(options);
     EXPECT_FALSE(IsWindowVisible(catalog.Window())) << "fixture: the stand-in's window is hidden";
