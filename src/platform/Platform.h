@@ -37,6 +37,7 @@ constexpr unsigned kErrorAccessDenied = 5;
 constexpr unsigned kErrorSharingViolation = 32;
 constexpr unsigned kErrorLockViolation = 33;
 constexpr unsigned kErrorDirNotEmpty = 145;
+constexpr unsigned kErrorFilenameTooLong = 206;
 constexpr unsigned kErrorNotAReparsePoint = 4390;
 
 // Reads the file, opened for reading only and shared with other readers,
@@ -65,7 +66,8 @@ unsigned ListFolder(const std::string& folder, const TakeEntry& take);
 
 // One attempt each; the system's error number, 0 when done. A file deleted
 // while another program holds it open with delete sharing is done, but its
-// name stays (and keeps its folder) until that program lets go.
+// name stays (and keeps its folder) until that program lets go; deleting
+// such a name again is done too.
 unsigned DeleteFileAt(const std::string& path);
 unsigned RemoveEmptyFolder(const std::string& path);
 // False only when the system says for sure that no folder is there. A link
@@ -99,6 +101,7 @@ struct RegistryString {
     };
     Outcome outcome = Outcome::Text;
     std::string text;
+    bool expandable = false;  // an expandable string: its text may name variables
 };
 
 // A key opened for reading; closed when it goes.
@@ -116,6 +119,11 @@ public:
 // The existing key under the root, opened for reading (never created); null
 // when it is missing or may not be read.
 std::unique_ptr<RegistryKey> OpenRegistryKey(RootKey root, const std::string& path);
+
+// The text with each %NAME% of a variable in this program's environment
+// replaced by its value, as the system expands an expandable string; a name
+// the environment lacks stays as written.
+std::string ExpandVariables(const std::string& text);
 
 // The user's application-data folder as the shell gives it, unchanged; empty
 // when the shell cannot give it. The owner is the window the shell may show
@@ -140,7 +148,23 @@ CloseOutcome CloseWindowAndWait(WindowHandle window, unsigned timeoutMs);
 
 // Milliseconds from some fixed moment; it wraps, so only differences count.
 std::uint32_t TickCount();
-// Waits this long, answering sent messages as CloseWindowAndWait does.
+// Waits this long, answering sent messages as CloseWindowAndWait does. Every
+// wait here ends on time, however many messages keep arriving.
 void Pause(unsigned ms);
+
+// A turn held among the copies of this program in the user's session, by
+// name; let go when the object goes, or when its copy ends.
+class Turn {
+public:
+    Turn() = default;
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
+    virtual ~Turn() = default;
+};
+
+// Waits until no other copy holds the turn, answering sent messages as
+// Pause does, and takes it. Null when another copy still held it after the
+// time, or the system has none to give.
+std::unique_ptr<Turn> TakeTurn(const std::string& name, unsigned timeoutMs);
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 
 #include "platform/Platform.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -82,6 +83,28 @@ void OnClick(Control* button, ClickEvent event);
 void AddDisposal(Control* window, std::function<void()> dispose);
 
 void PostCloseRequest(Control* window);
+// Asked at each close request that reaches the main window (its close box,
+// Alt+F4, the system menu, PostCloseRequest, another program's WM_CLOSE);
+// false keeps it open.
+void OnCloseQuery(Control* window, std::function<bool()> query);
+
+// When the message now being handled reached the program, on the clock of
+// platform::TickCount: one that waited in the queue by the time it was put
+// there, one that another program sends by now.
+std::uint32_t MessageTime();
+
+// While one lives, the end of the user's session is put off: the system is
+// asked to wait, and shows the reason for the window.
+class SessionEndBlock {
+public:
+    SessionEndBlock(Control* window, const std::string& reason);
+    SessionEndBlock(const SessionEndBlock&) = delete;
+    SessionEndBlock& operator=(const SessionEndBlock&) = delete;
+    ~SessionEndBlock();
+
+private:
+    Control* window_;
+};
 
 // An OK box with no owner, captioned like the main window, no icon; the
 // text is WTF-8, so a path in it keeps its true characters.

@@ -43,8 +43,8 @@ public:
     void LetGo(const std::string& path) override { fake::LetGo(path); }
 
     std::string RegistryKey() const override { return "Software\\TrovamixContract"; }
-    void SetRegistryString(const std::string& name, const std::string& text, bool) override {
-        fake::SetRegistryString(platform::RootKey::CurrentUser, RegistryKey(), name, text);
+    void SetRegistryString(const std::string& name, const std::string& text, bool expandable) override {
+        fake::SetRegistryString(platform::RootKey::CurrentUser, RegistryKey(), name, text, expandable);
     }
     void SetRegistryOther(const std::string& name, std::uint32_t, const std::string&) override {
         fake::SetRegistryNonText(platform::RootKey::CurrentUser, RegistryKey(), name);
@@ -63,6 +63,19 @@ public:
 
     platform::WindowHandle AddWindow(const std::string& className, const std::string& caption) override {
         return fake::AddTopWindow(className, caption);
+    }
+
+    void SetVariable(const std::string& name, const std::string& value) override { fake::SetVariable(name, value); }
+
+    std::string TurnName() const override { return "Trovamix.Contract"; }
+    void HoldTurn(const std::string& name, int releaseAfterMs) override { fake::HoldTurn(name, releaseAfterMs); }
+    // The model's copies let go when they end.
+    void AbandonTurn(const std::string&) override {}
+    bool OthersCanTakeTurn(const std::string& name) override { return !fake::TurnHeld(name); }
+
+    // Each wait answers one; the model's waits are bounded by its clock.
+    void KeepSendingMessages() override {
+        fake::WhileWaiting([] {});
     }
 };
 

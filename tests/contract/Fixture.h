@@ -59,6 +59,23 @@ public:
     // A hidden top-level window of this class and caption that goes when it
     // handles the close request.
     virtual platform::WindowHandle AddWindow(const std::string& className, const std::string& caption) = 0;
+
+    // A variable of this program's environment; empty removes it.
+    virtual void SetVariable(const std::string& name, const std::string& value) = 0;
+
+    // A name of this row's own for a turn among copies of the program.
+    virtual std::string TurnName() const = 0;
+    // Another copy takes the turn and lets go that much later, or, when
+    // negative, at the row's end.
+    virtual void HoldTurn(const std::string& name, int releaseAfterMs) = 0;
+    // Another copy took the turn and ended without letting go.
+    virtual void AbandonTurn(const std::string& name) = 0;
+    // Whether another copy could take the turn now.
+    virtual bool OthersCanTakeTurn(const std::string& name) = 0;
+
+    // Another program keeps sending messages to a window of this thread,
+    // each answered only while the platform waits, until the row ends.
+    virtual void KeepSendingMessages() = 0;
 };
 
 // A fresh fixture for one row, on the machine this build runs against.

@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -265,6 +266,16 @@ const Row kRows[] = {
          EXPECT_TRUE(platform::FolderExists(f.Folder() + "\\d"));
          EXPECT_EQ(ReadAll(f.Folder() + "\\d\\f.txt"), "x");
      }},
+    {"removing a read-only folder fails with 5",
+     [](Fixture& f) {
+         const std::string folder = f.Folder() + "\\d";
+         f.MakeFolder(folder + "\\ro", kReadOnly);
+         EXPECT_EQ(List(folder), (Listing{{"ro", "read-only folder"}}));
+         EXPECT_EQ(platform::RemoveEmptyFolder(folder + "\\ro"), 5u);
+         EXPECT_TRUE(platform::FolderExists(folder + "\\ro"));
+     },
+     "Wine keeps no read-only mark on a folder (it reads back as a plain folder) and removes it; Windows refuses "
+     "to remove a read-only folder"},
     {"removing a file as a folder fails with 267",
      [](Fixture& f) {
          f.MakeFile(f.Folder() + "\\f.txt", "x");
@@ -329,17 +340,40 @@ const Row kRows[] = {
          EXPECT_EQ(platform::DeleteFileAt(path), 0u);
          EXPECT_EQ(platform::RemoveEmptyFolder(f.Folder() + "\\d"), 0u);
      }},
-    {"a name pending deletion can be neither read nor deleted again",
+    {"deleting a name pending deletion again counts as done",
+     [](Fixture& f) {
+         const std::string folder = f.Folder() + "\\d";
+         const std::string path = folder + "\\held.txt";
+         f.MakeFile(path, "x");
+         f.HoldOpenSharingDelete(path);
+         ASSERT_EQ(platform::DeleteFileAt(path), 0u);
+         EXPECT_EQ(platform::DeleteFileAt(path), 0u);
+         EXPECT_EQ(platform::RemoveEmptyFolder(folder), 145u) << "the name still keeps its folder";
+         f.LetGo(path);
+         EXPECT_EQ(platform::RemoveEmptyFolder(folder), 0u);
+     }},
+    {"a name pending deletion cannot be read",
      [](Fixture& f) {
          const std::string path = f.Folder() + "\\held.txt";
          f.MakeFile(path, "x");
          f.HoldOpenSharingDelete(path);
          ASSERT_EQ(platform::DeleteFileAt(path), 0u);
          EXPECT_EQ(ReadError(path), 5u);
-         EXPECT_EQ(platform::DeleteFileAt(path), 5u);
      },
-     "Wine lets a name pending deletion be opened and deleted again (both succeed); Windows refuses both with 5, "
-     "as DeleteFile's documentation says"},
+     "Wine lets a name pending deletion be opened again; Windows refuses with 5, as DeleteFile's documentation "
+     "says"},
+    {"a folder removed while another program holds it with delete sharing stays until it lets go",
+     [](Fixture& f) {
+         const std::string folder = f.Folder() + "\\watched";
+         f.MakeFolder(folder);
+         f.HoldOpenSharingDelete(folder);
+         EXPECT_EQ(platform::RemoveEmptyFolder(folder), 0u);
+         EXPECT_TRUE(platform::FolderExists(folder));
+         EXPECT_EQ(platform::RemoveEmptyFolder(f.Folder()), 145u) << "it keeps its parent";
+         f.LetGo(folder);
+         EXPECT_FALSE(platform::FolderExists(folder));
+         EXPECT_EQ(platform::RemoveEmptyFolder(f.Folder()), 0u);
+     }},
 
     // ---- Listing folders
     {"a listing gives every entry, hidden, system and read-only ones too, and never the dot entries",
@@ -503,6 +537,15 @@ const Row kRows[] = {
      }},
     {"an error number the system has no text for gives an empty text",
      [](Fixture&) { EXPECT_EQ(platform::ErrorText(0xDEAD), ""); }},
+    {"a pause ends on time while another program keeps sending messages",
+     [](Fixture& f) {
+         f.KeepSendingMessages();
+         const std::uint32_t start = platform::TickCount();
+         platform::Pause(150);
+         const std::uint32_t spent = platform::TickCount() - start;
+         EXPECT_GE(spent, 140u);
+         EXPECT_LT(spent, 1500u);
+     }},
     {"a pause lasts about its time on the tick count",
      [](Fixture&) {
          const std::uint32_t start = platform::TickCount();
@@ -578,10 +621,21 @@ const Row kRows[] = {
          EXPECT_EQ(value.outcome, Outcome::Text);
          EXPECT_EQ(value.text, "C:\\Users\\Ann\\AppData\\");
      }},
-    {"an expandable string value reads unexpanded",
+    {"an expandable string value reads unexpanded, marked as expandable",
      [](Fixture& f) {
          f.SetRegistryString("Path", "%APPDATA%\\Trovamix", true);
+         f.SetRegistryString("Plain", "%APPDATA%\\Trovamix");
          EXPECT_EQ(TextOf(f.RegistryKey(), "Path"), "%APPDATA%\\Trovamix");
+         EXPECT_TRUE(ReadValue(f.RegistryKey(), "Path").expandable);
+         EXPECT_FALSE(ReadValue(f.RegistryKey(), "Plain").expandable);
+     }},
+    {"variables the environment holds are expanded, in any letter case; others stay as written",
+     [](Fixture& f) {
+         f.SetVariable("TROVAMIXHOME", "C:\\Users\\\xD0\x94\xD0\xBC");
+         f.SetVariable("TROVAMIXGONE", "");
+         EXPECT_EQ(platform::ExpandVariables("%TrovamixHome%\\AppData"), "C:\\Users\\\xD0\x94\xD0\xBC\\AppData");
+         EXPECT_EQ(platform::ExpandVariables("%TROVAMIXGONE%\\x"), "%TROVAMIXGONE%\\x");
+         EXPECT_EQ(platform::ExpandVariables("C:\\plain"), "C:\\plain");
      }},
     {"a string value outside the ANSI code page reads whole",
      [](Fixture& f) {
@@ -689,6 +743,48 @@ const Row kRows[] = {
          EXPECT_EQ(platform::FindTopWindow("TContractForm", "Spring Catalog - Trovamix "), nullptr);
          EXPECT_EQ(platform::FindTopWindow("TContractOther", "Spring Catalog - Trovamix"), nullptr);
      }},
+    // ---- Turns among copies of the program
+    {"a turn no other copy holds is taken at once, and others wait until it is let go",
+     [](Fixture& f) {
+         const std::string name = f.TurnName();
+         const std::uint32_t start = platform::TickCount();
+         std::unique_ptr<platform::Turn> turn = platform::TakeTurn(name, 5000);
+         ASSERT_NE(turn, nullptr);
+         EXPECT_LT(platform::TickCount() - start, 1000u);
+         EXPECT_FALSE(f.OthersCanTakeTurn(name));
+         turn.reset();
+         EXPECT_TRUE(f.OthersCanTakeTurn(name));
+     }},
+    {"a turn another copy holds is taken once it lets go",
+     [](Fixture& f) {
+         const std::string name = f.TurnName();
+         f.HoldTurn(name, 300);
+         const std::uint32_t start = platform::TickCount();
+         EXPECT_NE(platform::TakeTurn(name, 5000), nullptr);
+         const std::uint32_t spent = platform::TickCount() - start;
+         EXPECT_GE(spent, 200u);
+         EXPECT_LT(spent, 3000u);
+     }},
+    {"a turn another copy holds past the time is not taken, even while messages keep arriving",
+     [](Fixture& f) {
+         const std::string name = f.TurnName();
+         f.HoldTurn(name, -1);
+         f.KeepSendingMessages();
+         const std::uint32_t start = platform::TickCount();
+         EXPECT_EQ(platform::TakeTurn(name, 200), nullptr);
+         const std::uint32_t spent = platform::TickCount() - start;
+         EXPECT_GE(spent, 190u);
+         EXPECT_LT(spent, 1500u);
+     }},
+    {"a turn whose copy ended without letting go is taken at once",
+     [](Fixture& f) {
+         const std::string name = f.TurnName();
+         f.AbandonTurn(name);
+         const std::uint32_t start = platform::TickCount();
+         EXPECT_NE(platform::TakeTurn(name, 5000), nullptr);
+         EXPECT_LT(platform::TickCount() - start, 1000u);
+     }},
+
     {"a window asked to close has handled the request when the call returns",
      [](Fixture& f) {
          const platform::WindowHandle window = f.AddWindow("TContractForm", "Closing - Trovamix");

@@ -39,6 +39,47 @@ DWORD SystemAttributes(unsigned attributes) {
 }
 
 const char kShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+
+// Another copy of the program, as a thread of this one: a turn is held by a
+// thread, and a thread that ends without letting go has abandoned it.
+struct OtherCopy {
+    std::wstring name;
+    DWORD releaseAfterMs = INFINITE;
+    bool abandon = false;
+    HANDLE stop = nullptr;
+    HANDLE taken = nullptr;  // set once it holds the turn, or has tried
+    bool took = false;
+};
+
+DWORD WINAPI RunOtherCopy(void* parameter) {
+    auto* copy = static_cast<OtherCopy*>(parameter);
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, copy->name.c_str());
+    const DWORD got = mutex ? WaitForSingleObject(mutex, copy->abandon ? INFINITE : 0) : WAIT_FAILED;
+    copy->took = got == WAIT_OBJECT_0 || got == WAIT_ABANDONED;
+    SetEvent(copy->taken);
+    if (copy->took && !copy->abandon) {
+        WaitForSingleObject(copy->stop, copy->releaseAfterMs);
+        ReleaseMutex(mutex);
+    }
+    if (mutex) CloseHandle(mutex);
+    return 0;
+}
+
+// Another program that sends a message to a window of this thread again
+// and again; each is answered only where this thread answers sent messages.
+struct Sender {
+    HWND window = nullptr;
+    volatile LONG stop = 0;
+};
+
+DWORD WINAPI RunSender(void* parameter) {
+    auto* sender = static_cast<Sender*>(parameter);
+    while (!InterlockedCompareExchange(&sender->stop, 0, 0)) {
+        DWORD_PTR result = 0;
+        SendMessageTimeoutW(sender->window, WM_NULL, 0, 0, SMTO_NORMAL, 500, &result);
+    }
+    return 0;
+}
 const char kUserShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
 
 class WineFixture : public Fixture {
@@ -52,6 +93,17 @@ public:
     }
 
     ~WineFixture() override {
+        for (auto& copy : copies_) {
+            SetEvent(copy->copy.stop);
+            Join(copy->thread);
+            CloseHandle(copy->copy.stop);
+            CloseHandle(copy->copy.taken);
+        }
+        for (const std::string& name : variables_) SetEnvironmentVariableW(Wide(name).c_str(), nullptr);
+        if (sender_) {
+            InterlockedExchange(&sender_->stop, 1);
+            Join(senderThread_);
+        }
         for (HWND window : windows_)
             if (IsWindow(window)) DestroyWindow(window);
     }
@@ -143,7 +195,72 @@ public:
         return window;
     }
 
+    void SetVariable(const std::string& name, const std::string& value) override {
+        if (!SetEnvironmentVariableW(Wide(name).c_str(), value.empty() ? nullptr : Wide(value).c_str()))
+            Fail("cannot set the variable " + name, GetLastError());
+        variables_.push_back(name);
+    }
+
+    std::string TurnName() const override {
+        return "Trovamix.Contract." + std::to_string(GetCurrentProcessId()) + "." + std::to_string(row_);
+    }
+
+    void HoldTurn(const std::string& name, int releaseAfterMs) override {
+        OtherCopy& copy = StartCopy(name, false, releaseAfterMs < 0 ? INFINITE : static_cast<DWORD>(releaseAfterMs));
+        if (!copy.took) Fail("the other copy could not take the turn " + name);
+    }
+
+    void AbandonTurn(const std::string& name) override {
+        OtherCopy& copy = StartCopy(name, true, 0);
+        Join(copies_.back()->thread);
+        if (!copy.took) Fail("the other copy could not take the turn " + name);
+    }
+
+    bool OthersCanTakeTurn(const std::string& name) override {
+        OtherCopy& copy = StartCopy(name, false, 0);
+        Join(copies_.back()->thread);
+        return copy.took;
+    }
+
+    void KeepSendingMessages() override {
+        if (sender_) return;
+        sender_ = std::make_unique<Sender>();
+        sender_->window = static_cast<HWND>(AddWindow("TrovamixContractSink", "sink"));
+        senderThread_ = CreateThread(nullptr, 0, RunSender, sender_.get(), 0, nullptr);
+        if (!senderThread_) Fail("cannot start the sender", GetLastError());
+    }
+
 private:
+    struct Copy {
+        OtherCopy copy;
+        HANDLE thread = nullptr;
+    };
+
+    OtherCopy& StartCopy(const std::string& name, bool abandon, DWORD releaseAfterMs) {
+        copies_.push_back(std::make_unique<Copy>());
+        Copy& started = *copies_.back();
+        started.copy.name = Wide("Local\\" + name);
+        started.copy.abandon = abandon;
+        started.copy.releaseAfterMs = releaseAfterMs;
+        started.copy.stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        started.copy.taken = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        started.thread = CreateThread(nullptr, 0, RunOtherCopy, &started.copy, 0, nullptr);
+        if (!started.thread) Fail("cannot start another copy", GetLastError());
+        if (WaitForSingleObject(started.copy.taken, 10000) != WAIT_OBJECT_0) Fail("the other copy did not start");
+        return started.copy;
+    }
+
+    // Answers what the thread may be sending meanwhile.
+    static void Join(HANDLE& thread) {
+        if (!thread) return;
+        while (MsgWaitForMultipleObjects(1, &thread, FALSE, 10000, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
+            MSG message;
+            PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        }
+        CloseHandle(thread);
+        thread = nullptr;
+    }
+
     int row_;
     std::string folder_;
     std::string registryKey_;
@@ -151,6 +268,10 @@ private:
     std::vector<std::pair<std::string, std::unique_ptr<winetest::HeldFile>>> sharing_;
     winetest::RegistryOverride registry_;
     std::vector<HWND> windows_;
+    std::vector<std::string> variables_;
+    std::vector<std::unique_ptr<Copy>> copies_;
+    std::unique_ptr<Sender> sender_;
+    HANDLE senderThread_ = nullptr;
 };
 
 }  // namespace

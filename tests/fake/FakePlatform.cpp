@@ -81,6 +81,12 @@ struct Key {
 
 using KeyId = std::pair<platform::RootKey, std::string>;  // root, NameKey of the path
 
+struct HeldTurn {
+    bool ours = false;
+    bool theirs = false;
+    std::int64_t theirsUntil = -1;  // -1: they never let go
+};
+
 struct TopWindow {
     platform::WindowHandle handle;
     std::string className;
@@ -122,6 +128,10 @@ struct State {
 
     std::string shellAppData;
     std::vector<platform::WindowHandle> shellOwners;
+    std::map<std::string, std::string> variables;  // by NameKey
+
+    std::map<std::string, HeldTurn> turns;  // by NameKey
+    std::function<void()> whileWaiting;
 
     std::vector<TopWindow> windows;
     std::uintptr_t nextWindow = 0x50000;
@@ -293,6 +303,14 @@ Reached Reach(const std::string& op, const std::string& path) {
     return {found.node, found.node ? 0 : Missing(found)};
 }
 
+// What other programs send is answered in every wait.
+void Waiting() {
+    if (g.whileWaiting) {
+        const std::function<void()> send = g.whileWaiting;  // it may set another
+        send();
+    }
+}
+
 TopWindow* WindowOf(platform::WindowHandle handle) {
     for (TopWindow& window : g.windows)
         if (window.handle == handle) return &window;
@@ -342,6 +360,8 @@ void ResetSystem() {
     { const State old = std::move(g); }
     g = State();
 }
+
+void Advance(std::uint32_t ms) { fake::Advance(ms); }
 
 }  // namespace detail
 
@@ -470,8 +490,9 @@ void AddRegistryKey(platform::RootKey root, const std::string& path) { KeyAt(roo
 void DenyRegistryKey(platform::RootKey root, const std::string& path) { KeyAt(root, path).denied = true; }
 
 void SetRegistryString(platform::RootKey root, const std::string& path, const std::string& name,
-                       const std::string& text) {
+                       const std::string& text, bool expandable) {
     SetValue(root, path, name, platform::RegistryString::Outcome::Text, text);
+    KeyAt(root, path).values[NameKey(name)].expandable = expandable;
 }
 
 void SetRegistryNonText(platform::RootKey root, const std::string& path, const std::string& name) {
@@ -483,6 +504,26 @@ void SetRegistryUnreadable(platform::RootKey root, const std::string& path, cons
 }
 
 int OpenRegistryKeys() { return g.openKeys; }
+
+void SetVariable(const std::string& name, const std::string& value) {
+    if (value.empty()) g.variables.erase(NameKey(name));
+    else g.variables[NameKey(name)] = value;
+}
+
+// ---- Other copies and waits ------------------------------------------------------
+
+void HoldTurn(const std::string& name, int releaseAfterMs) {
+    HeldTurn& turn = g.turns[NameKey(name)];
+    turn.theirs = true;
+    turn.theirsUntil = releaseAfterMs < 0 ? -1 : std::int64_t{g.now} + releaseAfterMs;
+}
+
+bool TurnHeld(const std::string& name) {
+    const auto turn = g.turns.find(NameKey(name));
+    return turn != g.turns.end() && turn->second.ours;
+}
+
+void WhileWaiting(std::function<void()> send) { g.whileWaiting = std::move(send); }
 
 // ---- Shell and windows ---------------------------------------------------------
 
@@ -566,8 +607,9 @@ unsigned DeleteFileAt(const std::string& path) {
     const Reached reached = Reach("delete", path);
     if (reached.error) return Logged("delete", path, reached.error);
     Node* node = reached.node;
-    if (!node->parent || node->folder || node->readOnly || node->pendingDelete)
-        return Logged("delete", path, kErrorAccessDenied);
+    if (!node->parent || node->folder || node->readOnly) return Logged("delete", path, kErrorAccessDenied);
+    // Deleted already; only the holder keeps the name.
+    if (node->pendingDelete) return Logged("delete", path, 0);
     if (node->held || node->readers)
         return Logged("delete", path, kErrorSharingViolation);
     Record("delete", path);
@@ -581,7 +623,7 @@ unsigned RemoveEmptyFolder(const std::string& path) {
     if (reached.error) return Logged("rmdir", path, reached.error);
     Node* node = reached.node;
     if (!node->folder) return Logged("rmdir", path, kErrorDirectory);
-    if (!node->parent) return Logged("rmdir", path, kErrorAccessDenied);
+    if (!node->parent || node->readOnly) return Logged("rmdir", path, kErrorAccessDenied);
     // A junction goes by itself, whatever its target holds.
     if (!node->link && !node->children.empty()) return Logged("rmdir", path, kErrorDirNotEmpty);
     if (std::count(g.listed.begin(), g.listed.end(), node)) {
@@ -589,7 +631,9 @@ unsigned RemoveEmptyFolder(const std::string& path) {
         return Logged("rmdir", path, kErrorSharingViolation);
     }
     Record("rmdir", path);
-    Detach(node);
+    // Held with delete sharing, it goes when the holder lets go.
+    if (node->sharedHold) node->pendingDelete = true;
+    else Detach(node);
     return 0;
 }
 
@@ -635,6 +679,24 @@ std::unique_ptr<RegistryKey> OpenRegistryKey(RootKey root, const std::string& pa
     return std::unique_ptr<RegistryKey>(new FakeKey(key->second));
 }
 
+std::string ExpandVariables(const std::string& text) {
+    std::string out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t open = text.find('%', at);
+        const std::size_t close = open == std::string::npos ? open : text.find('%', open + 1);
+        if (close == std::string::npos) break;
+        out.append(text, at, open - at);
+        // Each pair of signs holds a name, kept as written when unknown.
+        const auto value = g.variables.find(NameKey(text.substr(open + 1, close - open - 1)));
+        out += close > open + 1 && value != g.variables.end() ? value->second : text.substr(open, close - open + 1);
+        at = close + 1;
+    }
+    out.append(text, std::min(at, text.size()), std::string::npos);
+    Record("expand", text + " -> " + out);
+    return out;
+}
+
 std::string AppDataFolderFromShell(WindowHandle owner) {
     g.shellOwners.push_back(owner);
     Record("shell-appdata", g.shellAppData, !g.shellAppData.empty());
@@ -667,6 +729,7 @@ CloseOutcome CloseWindowAndWait(WindowHandle handle, unsigned timeoutMs) {
     Advance(behaviour.answerMs);
     Record("close-request", caption);
     if (behaviour.onClose) behaviour.onClose();
+    Waiting();
     if (ended) return CloseOutcome::Answered;  // nothing left to wait for
     if (behaviour.endsAfterMs < 0 || static_cast<unsigned>(behaviour.endsAfterMs) > left) {
         Advance(left);
@@ -682,7 +745,41 @@ std::uint32_t TickCount() { return g.now; }
 
 void Pause(unsigned ms) {
     Record("pause", std::to_string(ms));
+    Waiting();
     Advance(ms);
+}
+
+namespace {
+
+class FakeTurn : public Turn {
+public:
+    explicit FakeTurn(std::string name) : name_(std::move(name)) {}
+    ~FakeTurn() override {
+        g.turns[NameKey(name_)].ours = false;
+        Record("turn-end", name_);
+    }
+
+private:
+    std::string name_;
+};
+
+}  // namespace
+
+std::unique_ptr<Turn> TakeTurn(const std::string& name, unsigned timeoutMs) {
+    HeldTurn& turn = g.turns[NameKey(name)];
+    if (turn.theirs) {
+        Waiting();
+        const bool lets = turn.theirsUntil >= 0 && turn.theirsUntil - std::int64_t{g.now} <= std::int64_t{timeoutMs};
+        Advance(lets ? static_cast<std::uint32_t>(std::max<std::int64_t>(0, turn.theirsUntil - g.now)) : timeoutMs);
+        if (!lets) {
+            Record("turn", name, false);
+            return nullptr;
+        }
+        turn.theirs = false;
+    }
+    turn.ours = true;
+    Record("turn", name);
+    return std::unique_ptr<Turn>(new FakeTurn(name));
 }
 
 }  // namespace platform

@@ -58,6 +58,7 @@ struct Control {
     unsigned flags = 0;
     ClickEvent click;
     std::vector<std::function<void()>> disposals;
+    std::function<bool()> closeQuery;
     int closeRequests = 0;  // PostCloseRequest calls
 };
 
@@ -74,11 +75,14 @@ void Reset();
 // ---- Event log ------------------------------------------------------------
 // Every platform and toolkit call, in order, with the path or text given.
 // ops: exe-path, read-file, list, delete, rmdir, rmlink, is-link,
-// folder-exists, reg-open, reg-query, shell-appdata, find-window,
-// close-request, process-end, pause (arg: its milliseconds); reg-open's arg
-// is the root ("HKCU" or "HKLM"), a separator and the key's path.
+// folder-exists, reg-open, reg-query, expand, shell-appdata, find-window,
+// close-request, process-end, pause (arg: its milliseconds), turn (arg: its
+// name; ok when taken), turn-end; reg-open's arg is the root ("HKCU" or
+// "HKLM"), a separator and the key's path.
 // new-form, new-button, new-edit, post-close, message, run, click,
-// cursor (arg: wait or normal), dpi-change (arg: the new DPI).
+// cursor (arg: wait or normal), dpi-change (arg: the new DPI), close-query
+// (ok when the window may close), quit, session-end-block (arg: the reason),
+// session-end-unblock, query-end-session (ok when the session may end).
 struct Event {
     std::string op;
     std::string arg;
@@ -113,11 +117,11 @@ void MakeFileLink(const std::string& path);
 // Another program has the file open without delete sharing: deleting it
 // fails (32) until it lets go.
 void HoldOpen(const std::string& path);
-// Another program has the file open with delete sharing: deleting it
-// succeeds, but its name stays (listed, keeping its folder from removal with
-// 145, refusing to be read or deleted again with 5) until that program lets
-// go: releaseAfterMs later on the fake clock, or at LetGo; when negative,
-// only at LetGo.
+// Another program has the file or folder open with delete sharing: deleting
+// or removing it succeeds, but its name stays (listed, keeping its folder
+// from removal with 145, refusing to be read with 5; deleting it again is
+// done) until that program lets go: releaseAfterMs later on the fake clock,
+// or at LetGo; when negative, only at LetGo.
 void HoldOpenSharingDelete(const std::string& path, int releaseAfterMs = -1);
 void LetGo(const std::string& path);
 
@@ -154,7 +158,7 @@ void AddRegistryKey(platform::RootKey root, const std::string& path);
 void DenyRegistryKey(platform::RootKey root, const std::string& path);  // opening it fails
 // A string or expandable string value, as the program reads it.
 void SetRegistryString(platform::RootKey root, const std::string& path, const std::string& name,
-                       const std::string& text);
+                       const std::string& text, bool expandable = false);
 // A value of another type: a number, binary data, several strings.
 void SetRegistryNonText(platform::RootKey root, const std::string& path, const std::string& name);
 // A value whose size can be had but not its bytes (it went, or grew, in
@@ -162,6 +166,10 @@ void SetRegistryNonText(platform::RootKey root, const std::string& path, const s
 void SetRegistryUnreadable(platform::RootKey root, const std::string& path, const std::string& name);
 // Keys opened and not yet closed.
 int OpenRegistryKeys();
+
+// ---- The program's environment ------------------------------------------------
+// Names compare without regard to ASCII letter case; an empty value removes one.
+void SetVariable(const std::string& name, const std::string& value);
 
 // ---- Shell ----------------------------------------------------------------
 // What the shell gives as the application-data folder; empty: nothing.
@@ -187,9 +195,21 @@ struct CloseRequest {
     unsigned timeoutMs;
 };
 const std::vector<CloseRequest>& CloseRequests();
-// The fake clock that TickCount reads; only close requests and pauses move
-// it, and holders let go as it passes their time.
+// The fake clock that TickCount reads; only waits move it (close requests,
+// pauses, turns), and holders let go as it passes their time.
 std::uint32_t Now();
+
+// ---- Other copies of the program ----------------------------------------------
+// Another copy holds the turn of this name: it lets go releaseAfterMs later
+// on the fake clock, or, when negative, never.
+void HoldTurn(const std::string& name, int releaseAfterMs = -1);
+// Whether this program holds the turn now.
+bool TurnHeld(const std::string& name);
+
+// ---- What other programs send while the program waits ------------------------
+// Runs once in each wait of the platform (a pause, the wait for the catalog,
+// the wait for a turn), as messages other programs send are answered there.
+void WhileWaiting(std::function<void()> send);
 
 // ---- Toolkit ---------------------------------------------------------------
 platform::WindowHandle ApplicationHandle();
@@ -206,8 +226,22 @@ void ChangeDpi(toolkit::Control* window, int dpi, int left, int top, int width, 
 struct Message {
     std::string caption;
     std::string text;
+    std::uint32_t shownAt;  // on the fake clock
 };
 const std::vector<Message>& Messages();
+// How long each message box stays up on the fake clock before its OK.
+constexpr std::uint32_t kBoxShownMs = 500;
+// Runs while each message box shows, once it has been up for that time
+// (stands for the user, and for what the box's own loop takes from the queue).
+void WhileBoxShows(std::function<void()> hook);
+// A close request reaching the window (WM_CLOSE): true when it may close,
+// and the program's message loop is then told to end.
+bool RequestClose(toolkit::Control* window);
+// What the window answers when the session is about to end: true, it may.
+bool QueryEndSession();
+// Runs the call as the handling of a message that was queued at this time
+// (toolkit::MessageTime); outside such a call messages arrive now.
+void QueuedAt(std::uint32_t time, const std::function<void()>& call);
 // The cursor the program shows: true while it is the wait cursor.
 bool WaitCursorShown();
 

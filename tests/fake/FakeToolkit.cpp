@@ -22,7 +22,11 @@ struct ToolkitState {
     toolkit::Control* mainWindow = nullptr;
     std::vector<fake::Message> messages;
     std::function<void(toolkit::Control*)> runHook;
+    std::function<void()> whileBoxShows;
     int busy = 0;  // live WaitCursor objects
+    int sessionEndBlocks = 0;
+    bool queued = false;  // a queued message is being handled
+    std::uint32_t queuedAt = 0;
     int dpi = layout::kDesignDpi;
 };
 
@@ -123,6 +127,31 @@ void ChangeDpi(toolkit::Control* window, int dpi, int left, int top, int width, 
 
 const std::vector<Message>& Messages() { return t.messages; }
 
+void WhileBoxShows(std::function<void()> hook) { t.whileBoxShows = std::move(hook); }
+
+bool RequestClose(toolkit::Control* window) {
+    const bool closes = !window->closeQuery || window->closeQuery();
+    detail::Record("close-query", window->text, closes);
+    if (closes && window == t.mainWindow) detail::Record("quit", "");
+    return closes;
+}
+
+bool QueryEndSession() {
+    const bool ends = t.sessionEndBlocks == 0;
+    detail::Record("query-end-session", "", ends);
+    return ends;
+}
+
+void QueuedAt(std::uint32_t time, const std::function<void()>& call) {
+    const bool wasQueued = t.queued;
+    const std::uint32_t wasAt = t.queuedAt;
+    t.queued = true;
+    t.queuedAt = time;
+    call();
+    t.queued = wasQueued;
+    t.queuedAt = wasAt;
+}
+
 bool WaitCursorShown() { return t.busy > 0; }
 
 }  // namespace fake
@@ -217,7 +246,27 @@ void PostCloseRequest(Control* window) {
 void ShowMessage(const std::string& text) {
     const std::string caption = Caption(t.mainWindow);
     fake::detail::Record("message", caption + "|" + text);
-    t.messages.push_back(fake::Message{caption, text});
+    t.messages.push_back(fake::Message{caption, text, fake::Now()});
+    fake::detail::Advance(fake::kBoxShownMs);
+    if (t.whileBoxShows) {
+        const std::function<void()> hook = t.whileBoxShows;  // it may set another
+        hook();
+    }
+    fake::detail::Record("message-closed", "");
+}
+
+void OnCloseQuery(Control* window, std::function<bool()> query) { window->closeQuery = std::move(query); }
+
+std::uint32_t MessageTime() { return t.queued ? t.queuedAt : fake::Now(); }
+
+SessionEndBlock::SessionEndBlock(Control* window, const std::string& reason) : window_(window) {
+    ++t.sessionEndBlocks;
+    fake::detail::Record("session-end-block", reason);
+}
+
+SessionEndBlock::~SessionEndBlock() {
+    --t.sessionEndBlocks;
+    fake::detail::Record("session-end-unblock", "");
 }
 
 WaitCursor::WaitCursor() {

@@ -75,6 +75,7 @@ TEST_P(RegistryRead, GivesTheOutcomeAndText) {
     const platform::RegistryString value = win32::ReadStringValue(std::ref(script));
     EXPECT_EQ(value.outcome, GetParam().outcome);
     EXPECT_EQ(value.text, GetParam().text);
+    EXPECT_EQ(value.expandable, GetParam().type == win32::kRegExpandSz && !value.text.empty());
 }
 
 const std::uint32_t kSz = win32::kRegSz;

@@ -198,7 +198,7 @@ bool HeldWithoutDeleteSharing(const std::string& path) {
 }
 
 HeldFile::HeldFile(const std::string& path, DWORD share, DWORD access)
-    : file_(CreateFileW(LongForm(path).c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+    : file_(CreateFileW(LongForm(path).c_str(), access, share, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
                         nullptr)) {
     if (file_ == INVALID_HANDLE_VALUE) Fail("cannot hold " + path + " open", GetLastError());
 }

@@ -57,8 +57,8 @@ void RemoveLink(const std::string& link);
 // asks without deleting anything.
 bool HeldWithoutDeleteSharing(const std::string& path);
 
-// A file held open by this process, as another program would, until
-// released or destroyed.
+// A file or folder held open by this process, as another program would,
+// until released or destroyed.
 class HeldFile {
 public:
     explicit HeldFile(const std::string& path, DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE,

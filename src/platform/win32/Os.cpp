@@ -19,6 +19,7 @@ namespace platform {
 static_assert(kErrorFileNotFound == ERROR_FILE_NOT_FOUND && kErrorPathNotFound == ERROR_PATH_NOT_FOUND &&
                   kErrorAccessDenied == ERROR_ACCESS_DENIED && kErrorSharingViolation == ERROR_SHARING_VIOLATION &&
                   kErrorLockViolation == ERROR_LOCK_VIOLATION && kErrorDirNotEmpty == ERROR_DIR_NOT_EMPTY &&
+                  kErrorFilenameTooLong == ERROR_FILENAME_EXCED_RANGE &&
                   kErrorNotAReparsePoint == ERROR_NOT_A_REPARSE_POINT,
               "error numbers");
 static_assert(win32::kRegSz == REG_SZ && win32::kRegExpandSz == REG_EXPAND_SZ, "registry string types");
@@ -40,6 +41,13 @@ struct Search {
 };
 
 struct Process {
+    using Handle = HANDLE;
+    static Handle None() { return nullptr; }
+    static void Close(Handle handle) { CloseHandle(handle); }
+};
+
+// A named object of the session: closed, it is let go.
+struct Mutex {
     using Handle = HANDLE;
     static Handle None() { return nullptr; }
     static void Close(Handle handle) { CloseHandle(handle); }
@@ -105,7 +113,9 @@ HANDLE FirstEntry(const wtf8::SystemText& pattern, WIN32_FIND_DATAW& data) {
 }
 
 // Waits for the handle (or, with none, the time) while answering what other
-// threads send to this thread's windows; posted messages stay queued.
+// threads send to this thread's windows; posted messages stay queued. True
+// when the handle was signalled (a mutex: now held, even if abandoned). Once
+// the time is up it returns, however many messages keep arriving.
 bool WaitAnswering(HANDLE handle, DWORD timeoutMs) {
     const DWORD count = handle ? 1 : 0;
     const DWORD start = GetTickCount();
@@ -114,11 +124,36 @@ bool WaitAnswering(HANDLE handle, DWORD timeoutMs) {
         MSG message;
         PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
         const DWORD spent = GetTickCount() - start;
-        const DWORD result = MsgWaitForMultipleObjects(count, &handle, FALSE, spent < timeoutMs ? timeoutMs - spent : 0,
-                                                       QS_SENDMESSAGE);
-        if (result != WAIT_OBJECT_0 + count) return handle && result == WAIT_OBJECT_0;
+        const DWORD left = spent < timeoutMs ? timeoutMs - spent : 0;
+        const DWORD result = MsgWaitForMultipleObjects(count, &handle, FALSE, left, QS_SENDMESSAGE);
+        if (result != WAIT_OBJECT_0 + count) return handle && (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED_0);
+        if (left == 0) {
+            PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+            if (!handle) return false;
+            const DWORD last = WaitForSingleObject(handle, 0);
+            return last == WAIT_OBJECT_0 || last == WAIT_ABANDONED_0;
+        }
     }
 }
+
+// Windows refuses to delete a name that is already pending deletion with
+// ERROR_ACCESS_DENIED, telling the two apart only by the status underneath.
+bool DeletePending() {
+    using LastStatusCall = LONG(WINAPI*)();
+    static const auto lastStatus = reinterpret_cast<LastStatusCall>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetLastNtStatus")));
+    const LONG kStatusDeletePending = static_cast<LONG>(0xC0000056);
+    return lastStatus && lastStatus() == kStatusDeletePending;
+}
+
+class Win32Turn : public Turn {
+public:
+    explicit Win32Turn(HANDLE mutex) : mutex_(mutex) {}
+    ~Win32Turn() override { ReleaseMutex(mutex_.Get()); }
+
+private:
+    Owned<Mutex> mutex_;
+};
 
 class Win32RegistryKey : public RegistryKey {
 public:
@@ -190,7 +225,12 @@ unsigned ListFolder(const std::string& folder, const TakeEntry& take) {
     return SearchError();
 }
 
-unsigned DeleteFileAt(const std::string& path) { return Outcome(DeleteFileW(win32::SystemPath(path).data())); }
+unsigned DeleteFileAt(const std::string& path) {
+    if (DeleteFileW(win32::SystemPath(path).data())) return 0;
+    const DWORD error = GetLastError();
+    // Already deleted; only another program's handle keeps the name.
+    return error == ERROR_ACCESS_DENIED && DeletePending() ? 0 : error;
+}
 
 unsigned RemoveEmptyFolder(const std::string& path) {
     return Outcome(RemoveDirectoryW(win32::SystemPath(path).data()));
@@ -238,6 +278,17 @@ std::unique_ptr<RegistryKey> OpenRegistryKey(RootKey root, const std::string& pa
     return std::unique_ptr<RegistryKey>(new Win32RegistryKey(opened));
 }
 
+std::string ExpandVariables(const std::string& text) {
+    const wtf8::SystemText wide = wtf8::ToSystem(text);
+    std::vector<wchar_t> buffer(wide.size() + 1);
+    for (;;) {
+        const DWORD needed = ExpandEnvironmentStringsW(wide.data(), buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (needed == 0) return text;
+        if (needed <= buffer.size()) return wtf8::FromWide(buffer.data(), LengthBeforeZero(buffer.data(), needed));
+        buffer.resize(needed);
+    }
+}
+
 std::string AppDataFolderFromShell(WindowHandle owner) {
     Owned<ItemList> list;
     if (SHGetSpecialFolderLocation(static_cast<HWND>(owner), CSIDL_APPDATA, list.Receive()) != S_OK) return {};
@@ -271,6 +322,13 @@ CloseOutcome CloseWindowAndWait(WindowHandle window, unsigned timeoutMs) {
 std::uint32_t TickCount() { return GetTickCount(); }
 
 void Pause(unsigned ms) { WaitAnswering(nullptr, ms); }
+
+std::unique_ptr<Turn> TakeTurn(const std::string& name, unsigned timeoutMs) {
+    // The session's namespace: the copies of one user's logon, not other users'.
+    Owned<Mutex> mutex(CreateMutexW(nullptr, FALSE, wtf8::ToSystem("Local\\" + name).data()));
+    if (!mutex || !WaitAnswering(mutex.Get(), timeoutMs)) return nullptr;
+    return std::unique_ptr<Turn>(new Win32Turn(mutex.Release()));
+}
 
 }  // namespace platform
 

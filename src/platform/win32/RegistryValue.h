@@ -39,7 +39,7 @@ platform::RegistryString ReadStringValue(Query query) {
         if (unit == 0) break;
         text.push_back(unit);
     }
-    return {Outcome::Text, wtf8::FromWide(text.data(), text.size())};
+    return {Outcome::Text, wtf8::FromWide(text.data(), text.size()), type == kRegExpandSz};
 }
 
 }  // namespace win32
