@@ -9,8 +9,9 @@ const char kShellFoldersKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\E
 std::string ReadShellFoldersValue(platform::RootKey root, const std::string& valueName) {
     TRegistry registry;
     registry.SetRootKey(root);
-    if (registry.OpenKey(kShellFoldersKey) && registry.ValueExists(valueName)) return registry.ReadString(valueName);
-    return {};
+    if (!registry.OpenKey(kShellFoldersKey) || !registry.ValueExists(valueName)) return {};
+    // Written by hand as "%USERPROFILE%\...", it names no folder unexpanded.
+    return registry.ReadExpandedString(valueName);
 }
 
 }  // namespace

@@ -12,9 +12,15 @@ namespace {
 constexpr unsigned kFirstPauseMs = 10;
 constexpr unsigned kLongestPauseMs = 250;
 
+struct Subfolder {
+    std::string name;
+    bool readOnly;
+};
+
 struct Level {
     std::size_t pathLength;
-    std::vector<std::string> subfolders = {};
+    bool readOnly = false;  // the folder's own mark, which keeps it from removal
+    std::vector<Subfolder> subfolders = {};
     std::size_t next = 0;
     unsigned listError = 0;    // the folder could not be listed to its end
     bool causeWithin = false;  // something in it stayed, and was told
@@ -65,7 +71,7 @@ public:
                     // Never entered nor removed.
                     reason = StayReason::FullStop;
                 } else if (entry.folder && !entry.link) {
-                    level.subfolders.push_back(entry.name);
+                    level.subfolders.push_back(Subfolder{entry.name, entry.readOnly});
                     return;
                 } else {
                     why = entry.folder ? platform::RemoveLink(entryPath) : platform::DeleteFileAt(entryPath);
@@ -93,7 +99,21 @@ public:
             if (still.causeWithin) return;
         }
         const unsigned why = error == platform::kErrorDirNotEmpty && level.listError ? level.listError : error;
-        Stayed(path, true, false, ReasonOf(why, false), why);
+        Stayed(path, true, false, ReasonOf(why, level.readOnly), why);
+    }
+
+    // A folder whose removal the system accepted lives on while another
+    // program (a folder watcher, an open Explorer window) holds it with
+    // delete sharing: it is given what is left of the wait to go, and is
+    // told as in use if it does not.
+    void AwaitGone(const std::string& path, bool link) {
+        for (unsigned pause = kFirstPauseMs; platform::FolderExists(path); pause = std::min(pause * 2, kLongestPauseMs)) {
+            if (waitedMs_ >= kPendingWaitMs) {
+                Stayed(path, true, link, StayReason::InUse, 0);
+                return;
+            }
+            PauseUpTo(pause);
+        }
     }
 
 private:
@@ -102,13 +122,18 @@ private:
         unsigned error = platform::kErrorDirNotEmpty;
         for (unsigned pause = kFirstPauseMs; error == platform::kErrorDirNotEmpty && waitedMs_ < kPendingWaitMs;
              pause = std::min(pause * 2, kLongestPauseMs)) {
-            const std::uint32_t ms = std::min<std::uint32_t>(pause, kPendingWaitMs - waitedMs_);
-            const std::uint32_t start = platform::TickCount();
-            platform::Pause(ms);
-            waitedMs_ += std::max(ms, platform::TickCount() - start);
+            PauseUpTo(pause);
             error = platform::RemoveEmptyFolder(path);
         }
         return error;
+    }
+
+    // One pause of the wait, cut to what is left of it.
+    void PauseUpTo(unsigned pause) {
+        const std::uint32_t ms = std::min<std::uint32_t>(pause, kPendingWaitMs - waitedMs_);
+        const std::uint32_t start = platform::TickCount();
+        platform::Pause(ms);
+        waitedMs_ += std::max(ms, platform::TickCount() - start);
     }
 
     const std::string& root_;
@@ -116,21 +141,9 @@ private:
     std::uint32_t waitedMs_ = 0;
 };
 
-}  // namespace
-
-RemovalReport RemoveTree(const std::string& folder) {
-    RemovalReport report;
-    std::string path = folder;
-    // A trailing separator would make every question about a link answer for
-    // its target; a drive's root keeps its own.
-    while (path.size() > 1 && path.back() == '\\' && path[path.size() - 2] != ':') path.pop_back();
-    const std::string root = path;
-    Walk walk(root, report);
-    if (platform::IsLink(path)) {
-        const unsigned error = platform::RemoveLink(path);
-        if (!Gone(error)) walk.Stayed(path, true, true, ReasonOf(error, false), error);
-        return report;
-    }
+// Depth first, one folder listed at a time: a folder's subfolders are walked
+// once its own listing is over.
+void RemoveFolder(Walk& walk, std::string path) {
     std::vector<Level> pending;
     pending.push_back(Level{path.size()});
     walk.Sweep(path, pending.back());
@@ -138,13 +151,36 @@ RemovalReport RemoveTree(const std::string& folder) {
         Level& level = pending.back();
         path.resize(level.pathLength);
         if (level.next < level.subfolders.size()) {
-            path = JoinPath(path, level.subfolders[level.next++]);
-            pending.push_back(Level{path.size()});
+            const Subfolder& subfolder = level.subfolders[level.next++];
+            path = JoinPath(path, subfolder.name);
+            pending.push_back(Level{path.size(), subfolder.readOnly});
             walk.Sweep(path, pending.back());
         } else {
             walk.Finish(path, level, pending.size() > 1 ? &pending[pending.size() - 2] : nullptr);
             pending.pop_back();
         }
     }
+}
+
+}  // namespace
+
+RemovalReport RemoveTree(const std::string& folder) {
+    RemovalReport report;
+    // No path names no folder: nothing to remove, whatever the current one is.
+    if (folder.empty()) return report;
+    std::string path = folder;
+    // A trailing separator would make every question about a link answer for
+    // its target; a drive's root keeps its own.
+    while (path.size() > 1 && path.back() == '\\' && path[path.size() - 2] != ':') path.pop_back();
+    const std::string root = path;
+    Walk walk(root, report);
+    const bool link = platform::IsLink(path);
+    if (link) {
+        const unsigned error = platform::RemoveLink(path);
+        if (!Gone(error)) walk.Stayed(path, true, true, ReasonOf(error, false), error);
+    } else {
+        RemoveFolder(walk, path);
+    }
+    if (!report.causes) walk.AwaitGone(root, link);
     return report;
 }

@@ -1,8 +1,9 @@
 // The removal of the data folder's tree. Its rules, and why each is there:
 // - depth first, the given folder last: a folder can only go once empty;
 // - every file is deleted, hidden and system ones too, one attempt each;
-//   read-only files stay, since nothing clears an attribute, and a file that
-//   stays keeps its folder and every folder above it (kept on purpose);
+//   read-only files and folders stay, since nothing clears an attribute, and
+//   a file that stays keeps its folder and every folder above it (kept on
+//   purpose);
 // - a subfolder whose name holds a full stop is neither entered nor removed:
 //   the uninstaller has always left such folders, and the rule keeps "." and
 //   ".." out of the walk;
@@ -13,7 +14,10 @@
 //   with delete sharing: a search indexer, a virus scanner, a viewer). Its
 //   removal is retried after short growing pauses, at most kPendingWaitMs
 //   over the whole walk. Where a deletion failed nothing will change, so
-//   there is no wait, and a removal that goes at once costs nothing.
+//   there is no wait, and a removal that goes at once costs nothing. The
+//   given folder itself, removed while another program holds it open with
+//   delete sharing (a folder watcher), gets what is left of that wait to go;
+//   so a walk that tells nothing has left nothing.
 //
 // Threat model: links that exist when the walk meets them (a data folder
 // moved to another drive with a junction, a link the user made inside it)

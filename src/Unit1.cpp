@@ -8,6 +8,7 @@
 #include "platform/Platform.h"
 
 #include <algorithm>
+#include <memory>
 
 MainForm* Form1 = nullptr;
 
@@ -92,9 +93,15 @@ const char kInfoText[] = "\r\nTrovamix Uninstaller\r\n     ! For CD -  Users Onl
 
 toolkit::Font ControlFont(int weight) { return toolkit::Font{"MS Sans Serif", 8, weight}; }
 
-const unsigned kErrorFilenameTooLong = 206;
 // How long the catalog may take to answer the close request and then end.
 const unsigned kCloseRequestTimeoutMs = 10000;
+// One uninstall at a time among the user's copies of the program. Another
+// copy's run ends within its own bounds; one still holding the turn after
+// this is stuck, and the removal goes ahead without it.
+const char kTurnName[] = "Trovamix.Uninstall";
+const unsigned kTurnWaitMs = 60000;
+// Shown by Windows while a run puts off the end of the user's session.
+const char kSessionEndReason[] = "Removing Trovamix data";
 
 // Asks the catalog to close and gives its process the rest of the time to
 // end: a catalog lets go of its files only then.
@@ -138,43 +145,80 @@ void BuildMainWindow(MainForm*& form, toolkit::Control* parent) {
 
     OnClick(self->UninstallButton, [self](Control* sender) { self->OnUninstallClick(sender); });
     OnClick(self->ExitButton, [self](Control* sender) { self->OnExitClick(sender); });
+    OnCloseQuery(window, [self] { return self->OnCloseQuery(); });
 
     CenterOnScreen(window);
     FixSize(window);
     ClearBigIcon(window);
 }
 
-void MainForm::OnExitClick(toolkit::Control* /*sender*/) { toolkit::PostCloseRequest(Window); }
+void MainForm::OnExitClick(toolkit::Control* /*sender*/) {
+    if (CloseMustWait()) run_.closeKept = true;
+    else toolkit::PostCloseRequest(Window);
+}
+
+bool MainForm::OnCloseQuery() {
+    if (!CloseMustWait()) return true;
+    run_.closeKept = true;
+    return false;
+}
+
+bool MainForm::CloseMustWait() const {
+    if (run_.running) return true;
+    // Queued before the box showed, it comes out of the queue only in the
+    // box's own loop: the user has not seen the result yet.
+    return run_.boxesShown > 0 && static_cast<std::int32_t>(toolkit::MessageTime() - run_.lastBoxAt) <= 0;
+}
 
 void MainForm::OnUninstallClick(toolkit::Control* /*sender*/) {
-    std::string message;
-    {
-        const toolkit::WaitCursor busy;
-        std::string appData;
-        GetAppDataFolder(Application ? Application->Handle() : nullptr, appData);
+    // A click sent to the window while a run waits would start a second
+    // run inside it.
+    if (run_.running) return;
+    ShowResult(Uninstall());
+}
 
-        std::string caption;
-        ReadCatalogSetting("title", caption);
-        caption += " - Trovamix";
+std::string MainForm::Uninstall() {
+    struct Running {
+        explicit Running(bool& flag) : flag(flag) { flag = true; }
+        ~Running() { flag = false; }
+        bool& flag;
+    } running(run_.running);
+    const toolkit::WaitCursor busy;
+    const toolkit::SessionEndBlock sessionEnd(Window, kSessionEndReason);
 
-        // A base that is not a plain absolute path would aim the removal at
-        // whatever the current drive or folder happens to be.
-        std::string base;
-        if (!SafeBaseFolder(appData, base)) {
-            message = kNoDataFolderText;
-        } else {
-            const std::string folder = JoinPath(base, "Trovamix");
-            CloseCatalog(caption);
-            const RemovalReport stayed = RemoveFolderTree(folder);
-            message = platform::FolderExists(folder) ? IncompleteUninstallText(folder, stayed) : kSuccessText;
-        }
+    std::string appData;
+    GetAppDataFolder(Application ? Application->Handle() : nullptr, appData);
+
+    std::string caption;
+    ReadCatalogSetting("title", caption);
+    caption += " - Trovamix";
+
+    // A base that is not a plain absolute path would aim the removal at
+    // whatever the current drive or folder happens to be.
+    std::string base;
+    if (!SafeBaseFolder(appData, base)) return kNoDataFolderText;
+    const std::string folder = JoinPath(base, "Trovamix");
+    const std::unique_ptr<platform::Turn> turn = platform::TakeTurn(kTurnName, kTurnWaitMs);
+    CloseCatalog(caption);
+    const RemovalReport stayed = RemoveFolderTree(folder);
+    return stayed.causes ? IncompleteUninstallText(folder, stayed) : kSuccessText;
+}
+
+void MainForm::ShowResult(const std::string& text) {
+    ++run_.boxesShown;
+    run_.lastBoxAt = platform::TickCount();
+    toolkit::ShowMessage(text);
+    --run_.boxesShown;
+    // The user has read the result: a close request kept till now goes ahead.
+    if (run_.closeKept) {
+        run_.closeKept = false;
+        toolkit::PostCloseRequest(Window);
     }
-    toolkit::ShowMessage(message);
 }
 
 void MainForm::ReadCatalogSetting(const std::string& key, std::string& result) {
     std::string path = platform::ExecutablePath();
-    if (path.empty()) throw EInOutError(kErrorFilenameTooLong);
+    if (path.empty()) throw EInOutError(platform::kErrorFilenameTooLong);
     const std::size_t separator = path.find_last_of("\\:");
     path.erase(separator == std::string::npos ? 0 : separator + 1);
     path += "data\\catalog.ini";

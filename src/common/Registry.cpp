@@ -19,13 +19,20 @@ void TRegistry::CloseKey() { key_.reset(); }
 
 bool TRegistry::ValueExists(const std::string& name) { return key_ && key_->HasValue(name); }
 
-std::string TRegistry::ReadString(const std::string& name) {
+platform::RegistryString TRegistry::Read(const std::string& name) {
     if (!key_) return {};
     platform::RegistryString value = key_->ReadString(name);
     switch (value.outcome) {
-    case platform::RegistryString::Outcome::Text: return std::move(value.text);
+    case platform::RegistryString::Outcome::Text: return value;
     case platform::RegistryString::Outcome::NotText: throw ERegistryException("Invalid data type for '" + name + "'");
     case platform::RegistryString::Outcome::Unreadable: break;
     }
     throw ERegistryException("Failed to get data for '" + name + "'");
+}
+
+std::string TRegistry::ReadString(const std::string& name) { return Read(name).text; }
+
+std::string TRegistry::ReadExpandedString(const std::string& name) {
+    const platform::RegistryString value = Read(name);
+    return value.expandable ? platform::ExpandVariables(value.text) : value.text;
 }

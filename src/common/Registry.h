@@ -24,8 +24,13 @@ public:
     // character; any other type, or bytes that cannot be had, raise
     // ERegistryException.
     virtual std::string ReadString(const std::string& name);
+    // The same, with the variables an expandable string names replaced by
+    // their values: a path stored that way names its folder only expanded.
+    virtual std::string ReadExpandedString(const std::string& name);
 
 private:
+    platform::RegistryString Read(const std::string& name);
+
     platform::RootKey root_ = platform::RootKey::CurrentUser;
     std::unique_ptr<platform::RegistryKey> key_;
 };

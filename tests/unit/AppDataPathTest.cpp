@@ -138,9 +138,28 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      "C:\\M", {"HKCU", "HKLM"}},
         RegistryCase{"neither", [] { fake::AddRegistryKey(HKLM, kKey); }, "", {"HKCU", "HKLM"}},
-        RegistryCase{"unexpanded variable kept",
-                     [] { fake::SetRegistryString(HKCU, kKey, "AppData", "%USERPROFILE%\\x"); }, "%USERPROFILE%\\x",
-                     {"HKCU"}},
+        RegistryCase{"plain string keeps its signs",
+                     [] {
+                         fake::SetVariable("USERPROFILE", "C:\\Users\\Ann");
+                         fake::SetRegistryString(HKCU, kKey, "AppData", "%USERPROFILE%\\x");
+                     },
+                     "%USERPROFILE%\\x", {"HKCU"}},
+        // Only expanded does it name the user's folder.
+        RegistryCase{"expandable string expanded",
+                     [] {
+                         fake::SetVariable("USERPROFILE", "C:\\Users\\Дмитрий");
+                         fake::SetRegistryString(HKCU, kKey, "AppData", "%USERPROFILE%\\AppData\\Roaming", true);
+                     },
+                     "C:\\Users\\Дмитрий\\AppData\\Roaming", {"HKCU"}},
+        RegistryCase{"expandable string naming an unknown variable",
+                     [] { fake::SetRegistryString(HKCU, kKey, "AppData", "%NOSUCHVARIABLE%\\x", true); },
+                     "%NOSUCHVARIABLE%\\x", {"HKCU"}},
+        RegistryCase{"machine-wide expandable string",
+                     [] {
+                         fake::SetVariable("SystemDrive", "D:");
+                         fake::SetRegistryString(HKLM, kKey, "AppData", "%SystemDrive%\\Data", true);
+                     },
+                     "D:\\Data", {"HKCU", "HKLM"}},
         RegistryCase{"cyrillic user",
                      [] { fake::SetRegistryString(HKCU, kKey, "AppData", "C:\\users\\Дмитрий\\AppData"); },
                      "C:\\users\\Дмитрий\\AppData", {"HKCU"}},

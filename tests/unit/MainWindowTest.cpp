@@ -74,6 +74,13 @@ TEST_F(MainWindow, ExitPostsTheCloseRequestAndDoesNothingElse) {
     EXPECT_THAT(fake::Log(), ElementsAre("click Exit", "post-close Uninstaller"));
 }
 
+TEST_F(MainWindow, ACloseRequestWhileNothingRunsEndsTheProgram) {
+    fake::ClearLog();
+    EXPECT_TRUE(fake::RequestClose(Form1->Window));
+    EXPECT_THAT(fake::Log(), ElementsAre("close-query Uninstaller", "quit "));
+    EXPECT_TRUE(fake::QueryEndSession()) << "nor is the end of the session put off";
+}
+
 // Each form's Exit closes the window it belongs to, whatever the program-wide
 // reference holds at that moment, null included.
 TEST_F(MainWindow, ExitClosesItsOwnWindowWhateverForm1Holds) {

@@ -66,6 +66,14 @@ TEST_F(RemoveFolderTree, AFileInItsPlaceIsLeftAlone) {
     EXPECT_THAT(fake::Log("delete"), IsEmpty());
 }
 
+TEST_F(RemoveFolderTree, NoPathRemovesNothing) {
+    fake::MakeFile("C:\\Trovamix\\x.txt");
+    const RemovalReport report = Remove("");
+    EXPECT_THAT(fake::Log(), IsEmpty()) << "no question asked, whatever the current folder";
+    EXPECT_EQ(report.causes, 0u);
+    EXPECT_TRUE(fake::IsFile("C:\\Trovamix\\x.txt"));
+}
+
 TEST_F(RemoveFolderTree, EmptyFolderIsRemoved) {
     fake::MakeFolder(kBase);
     Remove(kBase);
@@ -94,8 +102,11 @@ TEST_F(RemoveFolderTree, RemovesEverythingInnermostFirstGivenFolderLast) {
     const std::vector<std::string> removed = fake::Succeeded("rmdir");
     EXPECT_THAT(removed, ElementsAre(kBase + "\\one\\two\\three", kBase + "\\one\\two\\empty", kBase + "\\one\\two",
                                      kBase + "\\one", kBase + "\\Hidden", kBase));
-    EXPECT_EQ(fake::Events().back().op, "rmdir");
-    EXPECT_EQ(fake::Events().back().arg, kBase);
+    // Last of all, the walk makes sure the given folder went.
+    const std::vector<std::string> last = LogOf({"rmdir", "folder-exists"});
+    ASSERT_GE(last.size(), 2u);
+    EXPECT_THAT(std::vector<std::string>(last.end() - 2, last.end()),
+                ElementsAre("rmdir " + kBase, "folder-exists " + kBase));
     EXPECT_THAT(fake::Log("pause"), IsEmpty()) << "nothing pending, nothing waited for";
 }
 
@@ -146,6 +157,16 @@ INSTANTIATE_TEST_SUITE_P(
         KeptFileCase{"held open", [](const std::string& p) { fake::HoldOpen(p); }, "in use"},
         KeptFileCase{"access denied", [](const std::string& p) { fake::Fail("delete", p, 5); }, "access denied"}),
     LabelName());
+
+TEST_F(RemoveFolderTree, AReadOnlyFolderIsEmptiedButStaysAsReadOnly) {
+    fake::MakeFolder(kBase + "\\locked", fake::kReadOnly);
+    fake::MakeFile(kBase + "\\locked\\x.txt");
+    fake::MakeFile(kBase + "\\a.txt");
+    const RemovalReport report = Remove(kBase);
+    EXPECT_THAT(fake::Tree(kBase), ElementsAre(kBase + "\\locked\\"));
+    EXPECT_THAT(Told(report), ElementsAre("locked folder: read-only"));
+    EXPECT_THAT(fake::Log("pause"), IsEmpty());
+}
 
 struct DottedCase {
     const char* label;
@@ -330,6 +351,46 @@ TEST_F(RemoveFolderTree, TheWaitIsBoundedOverTheWholeRemovalNotPerFolder) {
     EXPECT_EQ(Tries(kBase + "\\c"), 1) << "no time was left for c";
     EXPECT_THAT(Told(report), ElementsAre("b\\x.dat file: in use", "c\\x.dat file: in use"));
 }
+
+TEST_F(RemoveFolderTree, ANameAlreadyDeletedButStillHeldCountsAsDeletedAndIsWaitedFor) {
+    fake::MakeFile(kBase + "\\covers\\a.jpg");
+    fake::HoldOpenSharingDelete(kBase + "\\covers\\a.jpg", 300);
+    // Another program deleted it already; only its holder keeps the name.
+    ASSERT_EQ(platform::DeleteFileAt(kBase + "\\covers\\a.jpg"), 0u);
+    const RemovalReport report = Remove(kBase);
+    EXPECT_EQ(report.causes, 0u);
+    EXPECT_FALSE(fake::Exists(kBase));
+    EXPECT_GT(Paused(), 0u);
+}
+
+// A folder watcher (an Explorer window, a sync client) holds the given
+// folder itself with delete sharing: its removal succeeds, yet it stays
+// until the watcher lets go.
+struct WatchedCase {
+    const char* label;
+    int letGoAfterMs;  // negative: never
+    std::vector<std::string> told;
+    std::uint32_t ms;
+};
+
+class GivenFolderWatched : public RemoveFolderTree, public ::testing::WithParamInterface<WatchedCase> {};
+
+TEST_P(GivenFolderWatched, GetsTheRestOfTheWaitToGoAndIsToldIfItStays) {
+    fake::MakeFile(kBase + "\\a.txt");
+    fake::MakeFile(kBase + "\\sub\\b.txt");
+    fake::HoldOpenSharingDelete(kBase, GetParam().letGoAfterMs);
+    const std::uint32_t start = fake::Now();
+    const RemovalReport report = Remove(kBase);
+    EXPECT_THAT(Told(report), ::testing::ElementsAreArray(GetParam().told));
+    EXPECT_EQ(fake::Now() - start, GetParam().ms);
+    EXPECT_EQ(fake::Exists(kBase), !GetParam().told.empty());
+    EXPECT_THAT(fake::Tree(kBase), IsEmpty()) << "everything in it went";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GivenFolderWatched,
+                         ::testing::Values(WatchedCase{"lets go within the wait", 700, {}, 810},
+                                           WatchedCase{"never lets go", -1, {" folder: in use"}, 2000}),
+                         LabelName());
 
 // The fault this guards against: asked with its trailing separator, a link
 // answers for the folder it points to, and the walk emptied the target.

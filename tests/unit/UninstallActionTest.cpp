@@ -84,7 +84,7 @@ TEST_F(UninstallAction, ClosesTheCatalogThenRemovesTheFolderThenReports) {
     EXPECT_LT(read, closed);
     EXPECT_LT(closed, firstSearch);
     EXPECT_THAT(fake::Log("message"), ElementsAre("Uninstaller|Trovamix has been successfully uninstall!"));
-    EXPECT_EQ(fake::Events().back().op, "message");
+    EXPECT_EQ(fake::Events().back().op, "message-closed") << "nothing after the box";
 }
 
 TEST_F(UninstallAction, WaitCursorFromTheClickUntilTheBox) {
@@ -98,10 +98,12 @@ TEST_F(UninstallAction, WaitCursorFromTheClickUntilTheBox) {
                             "message Uninstaller|" + std::string(kSuccess)));
 }
 
-TEST_F(UninstallAction, WaitCursorEndsWhenAnErrorLeavesTheHandler) {
+TEST_F(UninstallAction, WaitCursorAndSessionEndBlockEndWhenAnErrorLeavesTheHandler) {
     fake::SetShellAppData(kAppData);
     EXPECT_THROW(ClickUninstall(), EInOutError);
     EXPECT_THAT(fake::Log("cursor"), ElementsAre("wait", "normal"));
+    EXPECT_THAT(fake::Log("session-end-unblock"), ::testing::SizeIs(1));
+    EXPECT_TRUE(fake::QueryEndSession());
 }
 
 // ---- The catalog and its process ---------------------------------------------
@@ -139,7 +141,7 @@ TEST_P(CatalogProcess, IsWaitedForWithinTheBoundBeforeTheRemoval) {
     EXPECT_EQ(fake::CloseRequests()[0].timeoutMs, 10000u);
     EXPECT_EQ(LogOf({"close-request", "process-end", "list"}), c.steps);
     EXPECT_EQ(fake::Exists(kDataFolder), !c.folderGone);
-    EXPECT_EQ(fake::Now() - start, c.ms);
+    EXPECT_EQ(fake::Messages().at(0).shownAt - start, c.ms);
     EXPECT_EQ(Said(), c.folderGone ? std::string(kSuccess)
                                    : Incomplete(kDataFolder, "catalog.db: in use by another program\r\n", kTryAgain));
 }
@@ -169,7 +171,7 @@ TEST_F(UninstallAction, NoCatalogWindowMeansNoWait) {
     ClickUninstall();
     EXPECT_THAT(fake::Log("process-open"), IsEmpty());
     EXPECT_THAT(fake::Log("close-request"), IsEmpty());
-    EXPECT_EQ(fake::Now(), start);
+    EXPECT_EQ(fake::Messages().at(0).shownAt, start);
 }
 
 TEST_F(UninstallAction, OnlyTheFirstMatchingCatalogWindowIsAskedToClose) {
@@ -208,6 +210,205 @@ INSTANTIATE_TEST_SUITE_P(
                       // The catalog's own code page: the bytes go to the search as they are.
                       CaptionCase{"code page bytes", "title=Caf\xE9\r\n", "Caf\xE9 - Trovamix"}),
     LabelName());
+
+// ---- What reaches the window while a run waits ---------------------------------
+// The run's waits answer what other programs send, so their messages reach
+// the window in the middle of it.
+
+const std::string kDatabase = kFolder + "\\db\\catalog.db";
+
+// A catalog that keeps its database open 1.5 s past its window.
+class DuringARun : public UninstallAction {
+protected:
+    void SetUp() override {
+        UninstallAction::SetUp();
+        Catalog(kAppData);
+        fake::MakeFile(kDatabase);
+        fake::MakeFile(kFolder + "\\notes.txt");
+        fake::HoldOpen(kDatabase);
+        fake::WindowBehaviour catalog;
+        catalog.endsAfterMs = 1500;
+        catalog.onEnd = [] { fake::LetGo(kDatabase); };
+        fake::AddTopWindow("TFORM1", kCaption, catalog);
+    }
+
+    // Once, in the first wait of the run.
+    static void OnceWhileWaiting(const std::function<void()>& send) {
+        fake::WhileWaiting([send] {
+            fake::WhileWaiting(nullptr);
+            send();
+        });
+    }
+
+    static std::vector<std::string> Closing() {
+        return LogOf({"message", "message-closed", "post-close", "close-query", "quit"});
+    }
+};
+
+TEST_F(DuringARun, AClickSentToUninstallStartsNoSecondRun) {
+    OnceWhileWaiting([] { fake::Click(Form1->UninstallButton); });
+    ClickUninstall();
+    EXPECT_THAT(fake::Log("click"), ElementsAre("Uninstall", "Uninstall"));
+    EXPECT_THAT(fake::Log("message"), ElementsAre("Uninstaller|" + std::string(kSuccess)));
+    EXPECT_EQ(fake::CloseRequests().size(), 1u);
+    EXPECT_LT(fake::IndexOf("process-end"), fake::IndexOf("list")) << "nothing listed before the catalog ended";
+    EXPECT_FALSE(fake::Exists(kDataFolder));
+}
+
+struct CloseCase {
+    const char* label;
+    std::function<void()> close;
+    bool queried;  // the window's close query was asked (not an Exit click)
+};
+
+const std::string kSuccessBox = "message Uninstaller|" + std::string(kSuccess);
+
+// The box shows, is dismissed, and only then does the close go ahead.
+std::vector<std::string> KeptUntilDismissed(bool queried, bool queriedBeforeBox) {
+    std::vector<std::string> lines;
+    if (queried && queriedBeforeBox) lines.push_back("close-query Uninstaller");
+    lines.push_back(kSuccessBox);
+    if (queried && !queriedBeforeBox) lines.push_back("close-query Uninstaller");
+    lines.insert(lines.end(), {"message-closed ", "post-close Uninstaller"});
+    return lines;
+}
+
+class CloseDuringARun : public DuringARun, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(CloseDuringARun, IsKeptUntilTheBoxHasBeenDismissed) {
+    OnceWhileWaiting(GetParam().close);
+    ClickUninstall();
+    EXPECT_FALSE(fake::Exists(kDataFolder));
+    EXPECT_EQ(Closing(), KeptUntilDismissed(GetParam().queried, true));
+    EXPECT_TRUE(fake::RequestClose(Form1->Window)) << "the close request, when it arrives, ends the program";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CloseDuringARun,
+    ::testing::Values(CloseCase{"close request sent", [] { EXPECT_FALSE(fake::RequestClose(Form1->Window)); }, true},
+                      CloseCase{"click sent to Exit", [] { fake::Click(Form1->ExitButton); }, false}),
+    LabelName());
+
+// A request that waited in the queue during the run comes out only in the
+// box's own message loop; its time tells that it came before the box.
+class QueuedDuringARun : public DuringARun, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(QueuedDuringARun, IsKeptUntilTheBoxHasBeenDismissed) {
+    const std::uint32_t clickedAt = fake::Now();
+    fake::WhileBoxShows([&] {
+        fake::WhileBoxShows(nullptr);
+        fake::QueuedAt(clickedAt + 100, GetParam().close);
+    });
+    ClickUninstall();
+    EXPECT_EQ(Closing(), KeptUntilDismissed(GetParam().queried, false));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QueuedDuringARun,
+    ::testing::Values(CloseCase{"close request", [] { EXPECT_FALSE(fake::RequestClose(Form1->Window)); }, true},
+                      CloseCase{"click on Exit", [] { fake::Click(Form1->ExitButton); }, false}),
+    LabelName());
+
+TEST_F(DuringARun, ACloseOnceTheBoxShowsEndsTheProgramAtOnce) {
+    fake::WhileBoxShows([] {
+        fake::WhileBoxShows(nullptr);
+        EXPECT_TRUE(fake::RequestClose(Form1->Window));
+    });
+    ClickUninstall();
+    EXPECT_THAT(Closing(), ElementsAre(kSuccessBox, "close-query Uninstaller", "quit ", "message-closed "));
+}
+
+TEST_F(DuringARun, AnExitClickOnceTheBoxShowsClosesAtOnce) {
+    fake::WhileBoxShows([] {
+        fake::WhileBoxShows(nullptr);
+        fake::Click(Form1->ExitButton);
+    });
+    ClickUninstall();
+    EXPECT_THAT(Closing(), ElementsAre(kSuccessBox, "post-close Uninstaller", "message-closed "));
+}
+
+TEST_F(DuringARun, AClickOnUninstallQueuedDuringTheRunRunsAgainOnceTheBoxShows) {
+    const std::uint32_t clickedAt = fake::Now();
+    fake::WhileBoxShows([&] {
+        fake::WhileBoxShows(nullptr);
+        fake::QueuedAt(clickedAt + 100, [] { fake::Click(Form1->UninstallButton); });
+    });
+    ClickUninstall();
+    EXPECT_THAT(fake::Log("message"), ElementsAre("Uninstaller|" + std::string(kSuccess),
+                                                  "Uninstaller|" + std::string(kSuccess)));
+}
+
+TEST_F(DuringARun, TheSessionsEndIsPutOffWithAReasonUntilTheBoxShows) {
+    EXPECT_TRUE(fake::QueryEndSession()) << "idle, the session may end";
+    std::vector<bool> answers;
+    fake::WhileWaiting([&answers] { answers.push_back(fake::QueryEndSession()); });
+    fake::WhileBoxShows([&answers] { answers.push_back(fake::QueryEndSession()); });
+    ClickUninstall();
+    ASSERT_GE(answers.size(), 2u);
+    EXPECT_THAT(std::vector<bool>(answers.begin(), answers.end() - 1), ::testing::Each(false));
+    EXPECT_TRUE(answers.back()) << "once the box shows, the run is over";
+    EXPECT_THAT(fake::Log("session-end-block"), ElementsAre("Removing Trovamix data"));
+}
+
+// Another copy of the program removing the same data folder.
+struct TurnCase {
+    const char* label;
+    int otherLetsGoAfterMs;  // negative: never
+    bool taken;
+    std::uint32_t waitedMs;
+};
+
+class AnotherCopysRun : public UninstallAction, public ::testing::WithParamInterface<TurnCase> {};
+
+TEST_P(AnotherCopysRun, IsWaitedForBeforeTheCatalogIsAskedToClose) {
+    const TurnCase& c = GetParam();
+    Catalog(kAppData);
+    fake::MakeFile(kFolder + "\\x.txt");
+    fake::AddTopWindow("TFORM1", kCaption);
+    fake::HoldTurn("Trovamix.Uninstall", c.otherLetsGoAfterMs);
+    const std::uint32_t start = fake::Now();
+    ClickUninstall();
+    std::vector<std::string> steps = {"cursor wait", "turn Trovamix.Uninstall", "close-request " + kCaption,
+                                      "list " + kFolder};
+    if (c.taken) steps.push_back("turn-end Trovamix.Uninstall");
+    steps.insert(steps.end(), {"cursor normal", kSuccessBox});
+    EXPECT_EQ(LogOf({"cursor", "turn", "close-request", "list", "turn-end", "message"}), steps);
+    EXPECT_EQ(fake::Succeeded("turn").size(), c.taken ? 1u : 0u);
+    EXPECT_EQ(fake::Messages().at(0).shownAt - start, c.waitedMs);
+    EXPECT_FALSE(fake::TurnHeld("Trovamix.Uninstall"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AnotherCopysRun,
+                         ::testing::Values(TurnCase{"no other copy", 0, true, 0},
+                                           TurnCase{"lets go after 3 s", 3000, true, 3000},
+                                           // Stuck: the removal goes ahead after a minute.
+                                           TurnCase{"never lets go", -1, false, 60000}),
+                         LabelName());
+
+TEST_F(UninstallAction, WaitsKeepTheirBoundsWhateverArrivesMeanwhile) {
+    Catalog(kAppData);
+    fake::MakeFile(kFolder + "\\covers\\a.jpg");
+    fake::HoldOpenSharingDelete(kFolder + "\\covers\\a.jpg");
+    fake::WindowBehaviour catalog;
+    catalog.endsAfterMs = -1;
+    fake::AddTopWindow("TFORM1", kCaption, catalog);
+    fake::HoldTurn("Trovamix.Uninstall", 2000);
+    int sent = 0;
+    fake::WhileWaiting([&sent] {
+        ++sent;
+        fake::Click(Form1->UninstallButton);
+        fake::RequestClose(Form1->Window);
+        fake::QueryEndSession();
+    });
+    const std::uint32_t start = fake::Now();
+    ClickUninstall();
+    EXPECT_GT(sent, 3);
+    EXPECT_EQ(fake::Messages().at(0).shownAt - start, 2000u + 10000u + 2000u) << "the turn, the catalog, the pending name";
+    EXPECT_THAT(fake::Log("message"),
+                ElementsAre("Uninstaller|" +
+                            Incomplete(kDataFolder, "covers\\a.jpg: in use by another program\r\n", kTryAgain)));
+    EXPECT_EQ(fake::Log("post-close").size(), 1u) << "the close requests kept are honoured once";
+}
 
 // ---- The data folder ---------------------------------------------------------
 
@@ -379,6 +580,16 @@ INSTANTIATE_TEST_SUITE_P(
                      "shared (a link): access denied\r\n", kByHandDenied},
         LeftoverCase{"the data folder itself", kAppData, [](const std::string& f) { fake::Fail("rmdir", f, 5); },
                      "Trovamix\\: access denied\r\n", kByHandDenied},
+        // A folder watcher holds it with delete sharing past the wait.
+        LeftoverCase{"the data folder itself pending", kAppData,
+                     [](const std::string& f) { fake::HoldOpenSharingDelete(f); },
+                     "Trovamix\\: in use by another program\r\n", kTryAgain},
+        LeftoverCase{"read only folder", kAppData,
+                     [](const std::string& f) {
+                         fake::MakeFolder(f + "\\locked", fake::kReadOnly);
+                         fake::MakeFile(f + "\\locked\\x.txt");
+                     },
+                     "locked\\: read-only\r\n", kByHand},
         LeftoverCase{"cyrillic user with a read only file", kCyrillicAppData,
                      [](const std::string& f) { ReadOnly(f + "\\\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE.txt"); },
                      "\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE.txt: read-only\r\n", kByHand},
@@ -457,7 +668,29 @@ TEST_F(UninstallAction, ANameLetGoWithinTheWaitEndsInSuccess) {
     ClickUninstall();
     EXPECT_FALSE(fake::Exists(kDataFolder));
     EXPECT_EQ(Said(), kSuccess);
-    EXPECT_LT(fake::Now() - start, 2000u);
+    EXPECT_LT(fake::Messages().at(0).shownAt - start, 2000u);
+}
+
+TEST_F(UninstallAction, ADataFolderAFolderWatcherLetsGoOfWithinTheWaitEndsInSuccess) {
+    Catalog(kAppData);
+    fake::MakeFile(kFolder + "\\settings.dat");
+    fake::HoldOpenSharingDelete(kFolder, 700);
+    const std::uint32_t start = fake::Now();
+    ClickUninstall();
+    EXPECT_FALSE(fake::Exists(kDataFolder));
+    EXPECT_EQ(Said(), kSuccess);
+    EXPECT_LT(fake::Messages().at(0).shownAt - start, 2000u);
+}
+
+TEST_F(UninstallAction, AnExpandableRegistryPathIsExpandedAndItsFolderRemoved) {
+    fake::SetVariable("USERPROFILE", "C:\\Users\\Ann");
+    fake::SetRegistryString(platform::RootKey::CurrentUser, kShellFolders, "AppData",
+                            "%USERPROFILE%\\AppData\\Roaming", true);
+    fake::MakeFile(kSettings, "title=Spring Catalog\r\n");
+    fake::MakeFile(kFolder + "\\x.txt");
+    ClickUninstall();
+    EXPECT_FALSE(fake::Exists(kDataFolder));
+    EXPECT_EQ(Said(), kSuccess);
 }
 
 TEST_F(UninstallAction, NamesOutsideAnyCodePageAreRemoved) {

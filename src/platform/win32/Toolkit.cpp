@@ -63,6 +63,7 @@ struct Control {
 
     // Of a top-level window.
     std::vector<std::function<void()>> disposals;
+    std::function<bool()> closeQuery;
     Control* lastFocused = nullptr;
     bool fixed = false;
     SIZE fixedSize{};
@@ -75,6 +76,7 @@ const char kFormClass[] = "TrovamixUninstallerForm";
 Control* g_mainWindow = nullptr;
 bool g_terminated = false;
 int g_busy = 0;  // live WaitCursor objects
+int g_sessionEndBlocks = 0;
 HCURSOR g_cursorBeforeBusy = nullptr;
 
 // While busy, the system's cursor requests (which arrive whenever a nested
@@ -85,7 +87,32 @@ bool ShowWaitCursor(UINT message) {
     return true;
 }
 
+// Our own windows only: their data is ours.
 Control* FromHandle(HWND handle) { return reinterpret_cast<Control*>(GetWindowLongPtrA(handle, GWLP_USERDATA)); }
+
+// One of the form's own controls, found in its own list: a message may name
+// any window, another program's among them, whose data means nothing here.
+Control* ChildOf(const Control* form, LPARAM lParam) {
+    const auto handle = reinterpret_cast<HWND>(lParam);
+    if (!handle) return nullptr;
+    for (const auto& child : form->children)
+        if (child->handle == handle) return child.get();
+    return nullptr;
+}
+
+// A rectangle a message points at, or nothing when the pointer leads
+// nowhere readable (another program may send anything).
+bool ReadRect(LPARAM lParam, RECT& rect) {
+    SIZE_T read = 0;
+    return lParam && ReadProcessMemory(GetCurrentProcess(), reinterpret_cast<const void*>(lParam), &rect, sizeof rect,
+                                       &read) &&
+           read == sizeof rect;
+}
+
+template <class Call>
+Call User32Call(const char* name) {
+    return reinterpret_cast<Call>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), name)));
+}
 
 void ShowFocusCues(HWND handle) { SendMessageA(handle, WM_UPDATEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0); }
 
@@ -178,9 +205,12 @@ LRESULT FormMessage(Control* form, HWND handle, UINT message, WPARAM wParam, LPA
     switch (message) {
     case WM_CLOSE:
         if (form == g_mainWindow) {
-            PostQuitMessage(0);
+            if (!form->closeQuery || form->closeQuery()) PostQuitMessage(0);
             return 0;
         }
+        break;
+    case WM_QUERYENDSESSION:
+        if (g_sessionEndBlocks) return FALSE;
         break;
     case WM_ENDSESSION:
         if (wParam) {
@@ -192,14 +222,14 @@ LRESULT FormMessage(Control* form, HWND handle, UINT message, WPARAM wParam, LPA
         return 0;
     case WM_COMMAND:
         if (HIWORD(wParam) == BN_CLICKED && lParam) {
-            Control* sender = FromHandle(reinterpret_cast<HWND>(lParam));
-            if (sender && sender->parent == form && sender->click) sender->click(sender);
+            Control* sender = ChildOf(form, lParam);
+            if (sender && sender->click) sender->click(sender);
             return 0;
         }
         break;
     case WM_CTLCOLORSTATIC: {
-        Control* box = FromHandle(reinterpret_cast<HWND>(lParam));
-        if (box && box->parent == form && box->transparent) {
+        Control* box = ChildOf(form, lParam);
+        if (box && box->transparent) {
             HDC dc = reinterpret_cast<HDC>(wParam);
             SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
             SetBkMode(dc, TRANSPARENT);
@@ -228,8 +258,9 @@ LRESULT FormMessage(Control* form, HWND handle, UINT message, WPARAM wParam, LPA
         return hit;
     }
     case WM_DPICHANGED: {
+        RECT suggested;
+        if (!HIWORD(wParam) || !ReadRect(lParam, suggested)) return 0;
         // Held at the new size first: the old one would undo the move.
-        const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
         form->dpi = HIWORD(wParam);
         form->fixedSize = SIZE{suggested.right - suggested.left, suggested.bottom - suggested.top};
         SetWindowPos(handle, nullptr, suggested.left, suggested.top, form->fixedSize.cx, form->fixedSize.cy,
@@ -463,6 +494,28 @@ void OnClick(Control* button, ClickEvent event) { button->click = std::move(even
 void AddDisposal(Control* window, std::function<void()> dispose) { window->disposals.push_back(std::move(dispose)); }
 
 void PostCloseRequest(Control* window) { PostMessageA(window->handle, WM_CLOSE, 0, 0); }
+
+void OnCloseQuery(Control* window, std::function<bool()> query) { window->closeQuery = std::move(query); }
+
+std::uint32_t MessageTime() {
+    // The time of a sent message is that of whatever was taken from the queue last.
+    return InSendMessage() ? GetTickCount() : static_cast<std::uint32_t>(GetMessageTime());
+}
+
+// Looked up: systems before Vista have no reasons to show.
+SessionEndBlock::SessionEndBlock(Control* window, const std::string& reason) : window_(window) {
+    ++g_sessionEndBlocks;
+    using CreateCall = BOOL(WINAPI*)(HWND, LPCWSTR);
+    static const auto create = User32Call<CreateCall>("ShutdownBlockReasonCreate");
+    if (create && window_ && window_->handle) create(window_->handle, wtf8::ToSystem(reason).data());
+}
+
+SessionEndBlock::~SessionEndBlock() {
+    --g_sessionEndBlocks;
+    using DestroyCall = BOOL(WINAPI*)(HWND);
+    static const auto destroy = User32Call<DestroyCall>("ShutdownBlockReasonDestroy");
+    if (destroy && window_ && window_->handle) destroy(window_->handle);
+}
 
 void ShowMessage(const std::string& text) {
     std::vector<wchar_t> caption(1);
