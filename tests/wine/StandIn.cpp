@@ -58,7 +58,8 @@ StandInCatalog::~StandInCatalog() {
 
 std::string StandInCatalog::Report() const { return Exists(report_) ? ReadBytes(report_) : std::string(); }
 bool StandInCatalog::Closed() const { return !Report().empty(); }
-bool StandInCatalog::MarkerAtClose() const { return Report().find(" marker") != std::string::npos; }
+bool StandInCatalog::MarkerAtClose() const { return Report().find(" marker-at-close") != std::string::npos; }
+bool StandInCatalog::MarkerAtEnd() const { return Report().find(" marker-at-end") != std::string::npos; }
 ULONGLONG StandInCatalog::CloseTime() const { return std::strtoull(Report().c_str(), nullptr, 10); }
 
 std::optional<ULONGLONG> StandInCatalog::BroadcastTime() const {
@@ -86,7 +87,7 @@ void WriteReport(const std::string& after = std::string()) {
     if (g_state.report.empty()) return;
     if (g_state.closedAt.empty()) {
         g_state.closedAt = std::to_string(Now()) + " closed";
-        if (!g_state.options.marker.empty() && Exists(g_state.options.marker)) g_state.closedAt += " marker";
+        if (!g_state.options.marker.empty() && Exists(g_state.options.marker)) g_state.closedAt += " marker-at-close";
     }
     std::string text = g_state.closedAt + after;
     // Renamed into place whole: the test never reads half a report.
@@ -156,13 +157,16 @@ int RunCatalog() {
         }
     }
     if (quit && options.lingerMs) Sleep(options.lingerMs);
+    std::string after;
     if (quit && options.broadcast) {
         const ULONGLONG start = Now();
         DWORD_PTR result = 0;
         SendMessageTimeoutW(HWND_BROADCAST, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"Trovamix"), SMTO_NORMAL,
                             5000, &result);
-        WriteReport(Format(" broadcast %llu", Now() - start));
+        after += Format(" broadcast %llu", Now() - start);
     }
+    if (quit && !options.marker.empty() && Exists(options.marker)) after += " marker-at-end";
+    if (!after.empty()) WriteReport(after);
     if (g_state.file != INVALID_HANDLE_VALUE) CloseHandle(g_state.file);
     return quit ? 0 : 6;
 }

@@ -19,7 +19,8 @@ struct CatalogOptions {
     // `lingerMs` after it when that is set.
     std::string heldFile;
     DWORD lingerMs = 0;
-    // Whose presence is recorded at the close request.
+    // Whose presence is recorded at the close request, and again when the
+    // process ends.
     std::string marker;
     // Pumps no message after making its window: a hung catalog.
     bool hang = false;
@@ -49,6 +50,7 @@ public:
     // Whether it has had a close request, and what it saw then.
     bool Closed() const;
     bool MarkerAtClose() const;
+    bool MarkerAtEnd() const;
     ULONGLONG CloseTime() const;
     // How long its broadcast took to be answered, once it is over.
     std::optional<ULONGLONG> BroadcastTime() const;

@@ -1,0 +1,207 @@
+// What a busy desktop does to a running uninstall: while the program waits
+// for the catalog it answers what other programs send, so clicks, close
+// requests and the session's end reach it mid-run; a folder watcher holds
+// the data folder; a second copy clicks at the same moment; messages carry
+// parameters that mean nothing in the program.
+#include "E2E.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace e2e {
+namespace {
+
+using Desktop = E2E;
+
+constexpr DWORD kLingerMs = 3000;
+
+// A catalog that keeps its database open 3 s past its window, so the run
+// waits for its process; and a marker whose presence it notes at its end.
+struct LingeringCatalog {
+    explicit LingeringCatalog(const std::string& data) {
+        MakeFile(data + "\\db\\catalog.db", "database");
+        MakeFile(data + "\\marker.txt", "m");
+        options.caption = kCatalogCaption;
+        options.heldFile = data + "\\db\\catalog.db";
+        options.marker = data + "\\marker.txt";
+        options.lingerMs = kLingerMs;
+    }
+    CatalogOptions options;
+};
+
+// Clicks Uninstall and returns once the catalog has handled its close
+// request: the program is then waiting for the catalog's process to end.
+void ClickAndAwaitTheCatalogWait(Program& program, StandInCatalog& catalog) {
+    Program::Click(program.uninstallButton);
+    ASSERT_TRUE(WaitFor([&] { return catalog.Closed(); }, 10000)) << "the catalog was asked to close";
+}
+
+LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, 5000, &result))
+        ADD_FAILURE() << "the program answers message " << message << " within 5 s (" << GetLastError() << ")";
+    return static_cast<LRESULT>(result);
+}
+
+// Counts the boxes the program shows until it ends or the bound passes.
+int MostBoxesUntil(Program& program, DWORD boundMs) {
+    int most = 0;
+    const ULONGLONG end = Now() + boundMs;
+    while (Now() < end && program.Alive()) {
+        most = std::max(most, program.VisibleBoxes());
+        Sleep(20);
+    }
+    return most;
+}
+
+// An accessibility tool or a test robot presses the button by sending it
+// BM_CLICK while the run waits: no second run inside the first.
+TEST_F(Desktop, ClickSentMidRun) {
+    const Cd cd = MakeCd();
+    const std::string data = FreshDataFolder();
+    LingeringCatalog layout(data);
+    StandInCatalog catalog(layout.options);
+    Program program(cd.exe);
+    ClickAndAwaitTheCatalogWait(program, catalog);
+    Send(program.uninstallButton, BM_CLICK, 0, 0);
+    const auto box = program.WaitBox(15000);
+    ASSERT_TRUE(box) << "a message box after the run";
+    ExpectRemovedWhole(program, *box);
+    EXPECT_TRUE(catalog.process().WaitEnd(5000)) << "the catalog's process has ended";
+    EXPECT_TRUE(catalog.MarkerAtEnd()) << "nothing was deleted before the catalog's process ended";
+    EXPECT_TRUE(program.Dismiss(*box));
+    EXPECT_EQ(0, MostBoxesUntil(program, 1500)) << "no second box after the first";
+    ExpectExit(program);
+}
+
+// Task Manager's "End task" sends WM_CLOSE; a click on Exit waits in the
+// queue until the box's own loop takes it. Either way the user sees the
+// result first, and the program ends after OK.
+class CloseMidRun : public Desktop {
+protected:
+    void Run(void (*close)(Program& program));
+};
+
+TEST_F(CloseMidRun, SentClose) {
+    Run([](Program& program) { Send(program.window, WM_CLOSE, 0, 0); });
+}
+
+TEST_F(CloseMidRun, QueuedExitClick) {
+    Run([](Program& program) { Program::Click(program.exitButton); });
+}
+
+void CloseMidRun::Run(void (*close)(Program& program)) {
+    const Cd cd = MakeCd();
+    const std::string data = FreshDataFolder();
+    LingeringCatalog layout(data);
+    StandInCatalog catalog(layout.options);
+    Program program(cd.exe);
+    ClickAndAwaitTheCatalogWait(program, catalog);
+    close(program);
+    const auto box = program.WaitBox(15000);
+    ASSERT_TRUE(box) << "the result box shows despite the close request";
+    ExpectRemovedWhole(program, *box);
+    Sleep(700);
+    EXPECT_TRUE(IsWindowVisible(box->window)) << "the box stays until OK";
+    EXPECT_TRUE(program.Dismiss(*box));
+    const auto code = program.Finish(10000);
+    ASSERT_TRUE(code) << "the program ends by itself after OK";
+    EXPECT_EQ(0u, *code);
+}
+
+TEST_F(Desktop, SessionEndPutOffOnlyMidRun) {
+    const Cd cd = MakeCd();
+    const std::string data = FreshDataFolder();
+    LingeringCatalog layout(data);
+    StandInCatalog catalog(layout.options);
+    Program program(cd.exe);
+    EXPECT_NE(0, Send(program.window, WM_QUERYENDSESSION, 0, 0)) << "idle, the session may end";
+    ClickAndAwaitTheCatalogWait(program, catalog);
+    EXPECT_EQ(0, Send(program.window, WM_QUERYENDSESSION, 0, 0)) << "mid-run, the session is asked to wait";
+    const auto box = program.WaitBox(15000);
+    ASSERT_TRUE(box);
+    ExpectRemovedWhole(program, *box);
+    EXPECT_NE(0, Send(program.window, WM_QUERYENDSESSION, 0, 0)) << "with the result shown, the session may end";
+    EXPECT_TRUE(program.Dismiss(*box));
+    ExpectExit(program);
+}
+
+// A folder watcher (an Explorer window, a sync client) holds the data
+// folder itself with delete sharing and lets go 0.7 s after the click.
+TEST_F(Desktop, DataFolderWatched) {
+    const Cd cd = MakeCd();
+    const std::string data = FreshDataFolder();
+    MakeFile(data + "\\settings.dat", "s");
+    MakeFile(data + "\\cache\\a.bin", "a");
+    Program program(cd.exe);
+    HeldFile watcher(data, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_LIST_DIRECTORY);
+    const ULONGLONG clicked = Now();
+    Program::Click(program.uninstallButton);
+    Sleep(700);
+    watcher.Release();
+    const auto box = program.WaitBox(15000);
+    ASSERT_TRUE(box);
+    Note(Format("the box appeared %llu ms after the click", Now() - clicked));
+    ExpectRemovedWhole(program, *box);
+    EXPECT_TRUE(program.Dismiss(*box));
+    ExpectExit(program);
+}
+
+// Two copies started from the CD, both clicked at once: one removes while
+// the other waits its turn, and each box tells the truth.
+TEST_F(Desktop, TwoCopiesClickedTogether) {
+    const Cd cd = MakeCd();
+    const std::string data = FreshDataFolder();
+    for (int folder = 0; folder < 40; ++folder)
+        for (int file = 0; file < 100; ++file) MakeFile(data + Format("\\d%d\\f%d.dat", folder, file), "x");
+    Program first(cd.exe);
+    Program second(cd.exe);
+    Program::Click(first.uninstallButton);
+    Program::Click(second.uninstallButton);
+    const auto firstBox = first.WaitBox(30000);
+    const auto secondBox = second.WaitBox(30000);
+    ASSERT_TRUE(firstBox && secondBox) << "a box from each copy";
+    ExpectRemovedWhole(first, *firstBox);
+    ExpectRemovedWhole(second, *secondBox);
+    EXPECT_TRUE(first.Dismiss(*firstBox));
+    EXPECT_TRUE(second.Dismiss(*secondBox));
+    ExpectExit(first);
+    ExpectExit(second);
+}
+
+LRESULT CALLBACK Inert(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// Parameters that are handles or pointers of another process mean nothing
+// in the program: they must not raise its error report. (Wine passes these
+// two on unchanged; it refuses to send the colour messages across
+// processes.)
+TEST_F(Desktop, ForeignParameters) {
+    const Cd cd = MakeCd();
+    const std::string data = FreshDataFolder();
+    MakeRemovableTree(data);
+    const std::string before = Contents(data);
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = Inert;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"TrovamixForeign";
+    RegisterClassW(&windowClass);
+    HWND foreign = CreateWindowExW(0, windowClass.lpszClassName, L"foreign", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                   windowClass.hInstance, nullptr);
+    ASSERT_NE(nullptr, foreign);
+    // Read as the program's own record, this would lead to address 0x20.
+    SetWindowLongPtrW(foreign, GWLP_USERDATA, 0x10);
+    Program program(cd.exe);
+    Send(program.window, WM_COMMAND, MAKEWPARAM(1, BN_CLICKED), reinterpret_cast<LPARAM>(foreign));
+    Send(program.window, WM_DPICHANGED, MAKEWPARAM(144, 144), 0);
+    Send(program.window, WM_DPICHANGED, MAKEWPARAM(144, 144), 0x10);
+    const auto why = program.StaysUp(1000);
+    EXPECT_FALSE(why) << "the program stays up with no box: " << why.value_or("");
+    EXPECT_EQ(before, Contents(data)) << "the data is whole";
+    ExpectExit(program);
+    DestroyWindow(foreign);
+}
+
+}  // namespace
+}  // namespace e2e
