@@ -11,6 +11,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -94,10 +95,9 @@ Control* FromHandle(HWND handle) { return reinterpret_cast<Control*>(GetWindowLo
 // any window, another program's among them, whose data means nothing here.
 Control* ChildOf(const Control* form, LPARAM lParam) {
     const auto handle = reinterpret_cast<HWND>(lParam);
-    if (!handle) return nullptr;
-    for (const auto& child : form->children)
-        if (child->handle == handle) return child.get();
-    return nullptr;
+    const auto child = std::find_if(form->children.begin(), form->children.end(),
+                                    [handle](const std::unique_ptr<Control>& c) { return handle && c->handle == handle; });
+    return child == form->children.end() ? nullptr : child->get();
 }
 
 // A rectangle a message points at, or nothing when the pointer leads
