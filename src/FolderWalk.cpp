@@ -1,6 +1,6 @@
 #include "FolderWalk.h"
 
-#include "SafePath.h"
+#include "common/PathShape.h"
 #include "platform/Platform.h"
 
 #include <algorithm>
@@ -9,22 +9,18 @@
 
 namespace {
 
+using platform::FolderEntry;
+
 constexpr unsigned kFirstPauseMs = 10;
 constexpr unsigned kLongestPauseMs = 250;
 
-struct Subfolder {
-    std::string name;
-    bool readOnly;
-};
+// ---- The rules, one each -------------------------------------------------------
 
-struct Level {
-    std::size_t pathLength;
-    bool readOnly = false;  // the folder's own mark, which keeps it from removal
-    std::vector<Subfolder> subfolders = {};
-    std::size_t next = 0;
-    unsigned listError = 0;    // the folder could not be listed to its end
-    bool causeWithin = false;  // something in it stayed, and was told
-};
+// A subfolder whose name holds a full stop is neither entered nor removed.
+bool KeptByItsName(const FolderEntry& entry) { return entry.folder && entry.name.find('.') != std::string::npos; }
+
+// A real subfolder is walked; a link to one loses only the link.
+bool Entered(const FolderEntry& entry) { return entry.folder && !entry.link; }
 
 // Removed, or gone already.
 bool Gone(unsigned error) {
@@ -38,78 +34,61 @@ StayReason ReasonOf(unsigned error, bool readOnly) {
     return StayReason::SystemError;
 }
 
+// A folder being walked: its place in the path, and what its walk found.
+struct Level {
+    std::size_t pathLength;
+    bool readOnly = false;  // the folder's own mark, which keeps it from removal
+    std::vector<FolderEntry> subfolders = {};
+    std::size_t next = 0;
+    unsigned listError = 0;    // the folder could not be listed to its end
+    bool causeWithin = false;  // something in it stayed, and was told
+};
+
+// Everything in the folder went, yet it is not empty: names another program
+// keeps alive a moment longer. Where something stayed, waiting changes
+// nothing.
+bool Pending(unsigned error, const Level& level) {
+    return error == platform::kErrorDirNotEmpty && !level.causeWithin && !level.listError;
+}
+
 class Walk {
 public:
     Walk(const std::string& root, RemovalReport& report) : root_(root), report_(report) {}
 
-    void Stayed(const std::string& path, bool folder, bool link, StayReason reason, unsigned error) {
-        ++report_.causes;
-        report_.reasons |= 1u << static_cast<unsigned>(reason);
-        if (report_.listed == RemovalReport::kEntriesKept) return;
-        StayedEntry& entry = report_.entries[report_.listed++];
-        if (path.size() > root_.size()) {
-            const auto skip = static_cast<std::ptrdiff_t>(root_.size() + (root_.back() == '\\' ? 0 : 1));
-            entry.path.assign(path.begin() + skip, path.end());
-        }
-        entry.folder = folder;
-        entry.link = link;
-        entry.reason = reason;
-        entry.error = error;
-    }
-
-    // Deletes the folder's files and the links in it, and lists the
-    // subfolders still to be walked; or, with tell, once the wait for names
-    // still there has run out, tells each as in use (another program kept it
-    // alive, or put it there meanwhile).
-    void Sweep(const std::string& folder, Level& level, bool tell = false) {
-        const unsigned error = platform::ListFolder(folder, [&](const platform::FolderEntry& entry) {
-            const std::string entryPath = JoinPath(folder, entry.name);
-            StayReason reason = StayReason::InUse;  // all that tell finds
-            unsigned why = 0;
-            if (!tell) {
-                if (entry.folder && entry.name.find('.') != std::string::npos) {
-                    // Never entered nor removed.
-                    reason = StayReason::FullStop;
-                } else if (entry.folder && !entry.link) {
-                    level.subfolders.push_back(Subfolder{entry.name, entry.readOnly});
-                    return;
-                } else {
-                    why = entry.folder ? platform::RemoveLink(entryPath) : platform::DeleteFileAt(entryPath);
-                    if (Gone(why)) return;
-                    reason = ReasonOf(why, entry.readOnly);
-                }
+    // The folder's tree, depth first, one folder listed at a time: a
+    // folder's subfolders are walked once its own listing is over.
+    void RemoveFolder(std::string path) {
+        std::vector<Level> pending;
+        pending.push_back(Level{path.size()});
+        Empty(path, pending.back());
+        while (!pending.empty()) {
+            Level& level = pending.back();
+            path.resize(level.pathLength);
+            if (level.next < level.subfolders.size()) {
+                const FolderEntry& subfolder = level.subfolders[level.next++];
+                path = pathshape::Join(path, subfolder.name);
+                pending.push_back(Level{path.size(), subfolder.readOnly});
+                Empty(path, pending.back());
+            } else {
+                Finish(path, level, pending.size() > 1 ? &pending[pending.size() - 2] : nullptr);
+                pending.pop_back();
             }
-            Stayed(entryPath, entry.folder, entry.link, reason, why);
-            level.causeWithin = true;
-        });
-        if (!Gone(error)) level.listError = error;
+        }
     }
 
-    // Removes the folder once its walk is over; tells the parent when it stays.
-    void Finish(const std::string& path, const Level& level, Level* parent) {
-        unsigned error = platform::RemoveEmptyFolder(path);
-        const bool pending = error == platform::kErrorDirNotEmpty && !level.causeWithin && !level.listError;
-        if (pending) error = AwaitPending(path);
-        if (Gone(error)) return;
-        if (parent) parent->causeWithin = true;
-        if (level.causeWithin) return;
-        if (pending) {
-            Level still{path.size()};
-            Sweep(path, still, true);
-            if (still.causeWithin) return;
-        }
-        const unsigned why = error == platform::kErrorDirNotEmpty && level.listError ? level.listError : error;
-        Stayed(path, true, false, ReasonOf(why, level.readOnly), why);
+    void RemoveGivenLink(const std::string& path) {
+        const unsigned error = platform::RemoveLink(path);
+        if (!Gone(error)) Tell(path, true, true, ReasonOf(error, false), error);
     }
 
     // A folder whose removal the system accepted lives on while another
     // program (a folder watcher, an open Explorer window) holds it with
-    // delete sharing: it is given what is left of the wait to go, and is
-    // told as in use if it does not.
-    void AwaitGone(const std::string& path, bool link) {
-        for (unsigned pause = kFirstPauseMs; platform::FolderExists(path); pause = std::min(pause * 2, kLongestPauseMs)) {
+    // delete sharing: it gets what is left of the wait to go, and is told as
+    // in use if it does not.
+    void MakeSureItWent(const std::string& path, bool link) {
+        for (unsigned pause = kFirstPauseMs; platform::FolderExists(path); pause = NextPause(pause)) {
             if (waitedMs_ >= kPendingWaitMs) {
-                Stayed(path, true, link, StayReason::InUse, 0);
+                Tell(path, true, link, StayReason::InUse, 0);
                 return;
             }
             PauseUpTo(pause);
@@ -117,16 +96,67 @@ public:
     }
 
 private:
+    // Deletes the folder's files and the links in it, notes the subfolders
+    // to walk, and keeps the ones the rules keep.
+    void Empty(const std::string& folder, Level& level) {
+        const unsigned error = platform::ListFolder(folder, [&](const FolderEntry& entry) {
+            const std::string path = pathshape::Join(folder, entry.name);
+            if (KeptByItsName(entry)) {
+                Tell(path, entry.folder, entry.link, StayReason::FullStop, 0);
+                level.causeWithin = true;
+            } else if (Entered(entry)) {
+                level.subfolders.push_back(entry);
+            } else {
+                const unsigned why = entry.folder ? platform::RemoveLink(path) : platform::DeleteFileAt(path);
+                if (Gone(why)) return;
+                Tell(path, entry.folder, entry.link, ReasonOf(why, entry.readOnly), why);
+                level.causeWithin = true;
+            }
+        });
+        if (!Gone(error)) level.listError = error;
+    }
+
+    // Removes the folder once its walk is over. What keeps it is told once,
+    // as the cause, never the folders above it.
+    void Finish(const std::string& path, const Level& level, Level* parent) {
+        unsigned error = platform::RemoveEmptyFolder(path);
+        if (Pending(error, level)) error = AwaitPending(path);
+        if (Gone(error)) return;
+        if (parent) parent->causeWithin = true;
+        if (!level.causeWithin) TellWhyItStayed(path, level, error);
+    }
+
+    void TellWhyItStayed(const std::string& path, const Level& level, unsigned error) {
+        const bool notEmpty = error == platform::kErrorDirNotEmpty;
+        // Names that outlasted the wait, or came meanwhile, are the cause.
+        if (notEmpty && !level.listError && TellWhatIsStillIn(path)) return;
+        const unsigned why = notEmpty && level.listError ? level.listError : error;
+        Tell(path, true, false, ReasonOf(why, level.readOnly), why);
+    }
+
+    // Each name still in the folder: another program keeps it alive, or put
+    // it there meanwhile.
+    bool TellWhatIsStillIn(const std::string& folder) {
+        bool told = false;
+        platform::ListFolder(folder, [&](const FolderEntry& entry) {
+            Tell(pathshape::Join(folder, entry.name), entry.folder, entry.link, StayReason::InUse, 0);
+            told = true;
+        });
+        return told;
+    }
+
     // Retries the removal after growing pauses while the wait has time left.
     unsigned AwaitPending(const std::string& path) {
         unsigned error = platform::kErrorDirNotEmpty;
         for (unsigned pause = kFirstPauseMs; error == platform::kErrorDirNotEmpty && waitedMs_ < kPendingWaitMs;
-             pause = std::min(pause * 2, kLongestPauseMs)) {
+             pause = NextPause(pause)) {
             PauseUpTo(pause);
             error = platform::RemoveEmptyFolder(path);
         }
         return error;
     }
+
+    static unsigned NextPause(unsigned pause) { return std::min(pause * 2, kLongestPauseMs); }
 
     // One pause of the wait, cut to what is left of it.
     void PauseUpTo(unsigned pause) {
@@ -136,31 +166,23 @@ private:
         waitedMs_ += std::max(ms, platform::TickCount() - start);
     }
 
+    // An entry that stayed, as the cause: named relative to the given folder.
+    void Tell(const std::string& path, bool folder, bool link, StayReason reason, unsigned error) {
+        ++report_.causes;
+        report_.reasons |= 1u << static_cast<unsigned>(reason);
+        if (report_.listed == RemovalReport::kEntriesKept) return;
+        StayedEntry& entry = report_.entries[report_.listed++];
+        if (path.size() > root_.size()) entry.path = path.substr(pathshape::Join(root_, "").size());
+        entry.folder = folder;
+        entry.link = link;
+        entry.reason = reason;
+        entry.error = error;
+    }
+
     const std::string& root_;
     RemovalReport& report_;
     std::uint32_t waitedMs_ = 0;
 };
-
-// Depth first, one folder listed at a time: a folder's subfolders are walked
-// once its own listing is over.
-void RemoveFolder(Walk& walk, std::string path) {
-    std::vector<Level> pending;
-    pending.push_back(Level{path.size()});
-    walk.Sweep(path, pending.back());
-    while (!pending.empty()) {
-        Level& level = pending.back();
-        path.resize(level.pathLength);
-        if (level.next < level.subfolders.size()) {
-            const Subfolder& subfolder = level.subfolders[level.next++];
-            path = JoinPath(path, subfolder.name);
-            pending.push_back(Level{path.size(), subfolder.readOnly});
-            walk.Sweep(path, pending.back());
-        } else {
-            walk.Finish(path, level, pending.size() > 1 ? &pending[pending.size() - 2] : nullptr);
-            pending.pop_back();
-        }
-    }
-}
 
 }  // namespace
 
@@ -168,19 +190,13 @@ RemovalReport RemoveTree(const std::string& folder) {
     RemovalReport report;
     // No path names no folder: nothing to remove, whatever the current one is.
     if (folder.empty()) return report;
-    std::string path = folder;
     // A trailing separator would make every question about a link answer for
-    // its target; a drive's root keeps its own.
-    while (path.size() > 1 && path.back() == '\\' && path[path.size() - 2] != ':') path.pop_back();
-    const std::string root = path;
+    // its target.
+    const std::string root = pathshape::WithoutTrailingSeparators(folder);
     Walk walk(root, report);
-    const bool link = platform::IsLink(path);
-    if (link) {
-        const unsigned error = platform::RemoveLink(path);
-        if (!Gone(error)) walk.Stayed(path, true, true, ReasonOf(error, false), error);
-    } else {
-        RemoveFolder(walk, path);
-    }
-    if (!report.causes) walk.AwaitGone(root, link);
+    const bool link = platform::IsLink(root);
+    if (link) walk.RemoveGivenLink(root);
+    else walk.RemoveFolder(root);
+    if (!report.causes) walk.MakeSureItWent(root, link);
     return report;
 }

@@ -1,8 +1,10 @@
 #include "SafePath.h"
 
+#include "common/PathShape.h"
+
 namespace {
 
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+using pathshape::Root;
 
 bool ValidName(const char* part, std::size_t size) {
     if (size == 0 || part[size - 1] == ' ' || part[size - 1] == '.') return false;
@@ -20,39 +22,26 @@ bool ValidName(const char* part, std::size_t size) {
 }  // namespace
 
 bool SafeBaseFolder(const std::string& path, std::string& base) {
-    auto separator = [](char c) { return c == '\\' || c == '/'; };
-    auto drive = [&path](std::size_t at, bool slashToo) {
-        return path.size() > at + 2 && IsLetter(path[at]) && path[at + 1] == ':' &&
-               (path[at + 2] == '\\' || (slashToo && path[at + 2] == '/'));
-    };
+    const pathshape::Shape shape = pathshape::Read(path, true);
     // Already long: nothing in it may be reinterpreted.
-    const bool literal = path.compare(0, 4, "\\\\?\\") == 0;
-    bool unc = false;
+    const bool literal = shape.root == Root::LongDrive || shape.root == Root::LongShare;
     std::string out;
-    std::size_t at = 0;  // the separator before the first part
-    if (literal && path.compare(4, 4, "UNC\\") == 0) {
-        unc = true, out = "\\", at = 7;
-    } else if (literal && drive(4, false)) {
-        out = path.substr(4, 2), at = 6;
-    } else if (!literal && drive(0, true)) {
-        out = path.substr(0, 2), at = 2;
-    } else if (!literal && path.size() > 2 && separator(path[0]) && separator(path[1]) && !separator(path[2])) {
-        // "\\.\" and "\\?\" name devices, not folders.
-        if (path.size() > 3 && (path[2] == '.' || path[2] == '?') && separator(path[3])) return false;
-        unc = true, out = "\\", at = 1;
-    } else {
-        return false;
+    switch (shape.root) {
+    case Root::Drive: out = path.substr(0, 2); break;
+    case Root::LongDrive: out = path.substr(4, 2); break;
+    case Root::Share:
+    case Root::LongShare: out = "\\"; break;
+    default: return false;  // not absolute, or a device
     }
     // A share's server and name are its root: ".." may not climb over them.
-    const std::size_t rootParts = unc ? 2 : 0;
+    const std::size_t rootParts = out == "\\" ? 2 : 0;
     std::size_t parts = 0;
-    while (at < path.size()) {
-        const std::size_t start = at + 1;
+    for (std::size_t start = shape.partsAt; start <= path.size();) {
         std::size_t end = start;
-        while (end < path.size() && !(path[end] == '\\' || (!literal && path[end] == '/'))) ++end;
+        while (end < path.size() && !pathshape::IsSeparator(path[end], !literal)) ++end;
         const char* part = path.data() + start;
         const std::size_t size = end - start;
-        at = end;
+        start = end + 1;
         const bool dot = size == 1 && part[0] == '.';
         const bool dots = size == 2 && part[0] == '.' && part[1] == '.';
         if (size == 0) {
@@ -67,12 +56,7 @@ bool SafeBaseFolder(const std::string& path, std::string& base) {
         }
     }
     if (parts < rootParts) return false;
-    if (!unc && parts == 0) out += '\\';
+    if (!rootParts && parts == 0) out += '\\';
     base = out;
     return true;
-}
-
-std::string JoinPath(const std::string& folder, const std::string& name) {
-    if (!folder.empty() && folder.back() == '\\') return folder + name;
-    return folder + "\\" + name;
 }

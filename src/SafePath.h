@@ -13,6 +13,3 @@
 // path, a part that the system would silently change (a trailing blank or
 // full stop) or a character no name may hold.
 bool SafeBaseFolder(const std::string& path, std::string& base);
-
-// folder + "\" + name, without doubling a separator the folder ends with.
-std::string JoinPath(const std::string& folder, const std::string& name);

@@ -3,6 +3,7 @@
 #include "AppDataPath.h"
 #include "FolderWalk.h"
 #include "SafePath.h"
+#include "common/PathShape.h"
 #include "SettingsScanner.h"
 #include "common/Exceptions.h"
 #include "platform/Platform.h"
@@ -197,7 +198,7 @@ std::string MainForm::Uninstall() {
     // whatever the current drive or folder happens to be.
     std::string base;
     if (!SafeBaseFolder(appData, base)) return kNoDataFolderText;
-    const std::string folder = JoinPath(base, "Trovamix");
+    const std::string folder = pathshape::Join(base, "Trovamix");
     const std::unique_ptr<platform::Turn> turn = platform::TakeTurn(kTurnName, kTurnWaitMs);
     CloseCatalog(caption);
     const RemovalReport stayed = RemoveFolderTree(folder);

@@ -1,5 +1,6 @@
 // The base the removal may work under, and the bases it must refuse.
 #include "SafePath.h"
+#include "common/PathShape.h"
 
 #include "FakeTest.h"
 
@@ -64,9 +65,55 @@ INSTANTIATE_TEST_SUITE_P(
                       BaseCase{"long form with doubled separator", "\\\\?\\C:\\Users\\\\Ann", ""}),
     LabelName());
 
+// The one reading of a path's root, which the base rule, the walk and the
+// Windows layer share.
+struct ShapeCase {
+    const char* label;
+    std::string path;
+    bool slashes;
+    pathshape::Root root;
+    std::size_t partsAt;
+    std::string trimmed;  // without its trailing separators
+};
+
+class PathShape : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(PathShape, IsReadOnce) {
+    const ShapeCase& c = GetParam();
+    const pathshape::Shape shape = pathshape::Read(c.path, c.slashes);
+    EXPECT_EQ(shape.root, c.root);
+    EXPECT_EQ(shape.partsAt, c.partsAt);
+    EXPECT_EQ(pathshape::WithoutTrailingSeparators(c.path), c.trimmed);
+}
+
+using pathshape::Root;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PathShape,
+    ::testing::Values(ShapeCase{"drive", "C:\\Data\\", false, Root::Drive, 3, "C:\\Data"},
+                      ShapeCase{"drive root", "d:\\\\", false, Root::Drive, 3, "d:\\"},
+                      ShapeCase{"drive with a slash", "C:/Data", true, Root::Drive, 3, "C:/Data"},
+                      ShapeCase{"a slash where only backslashes count", "C:/Data", false, Root::None, 2, "C:/Data"},
+                      ShapeCase{"share", "\\\\server\\share\\", false, Root::Share, 2, "\\\\server\\share"},
+                      ShapeCase{"share with slashes", "//server/share", true, Root::Share, 2, "//server/share"},
+                      ShapeCase{"long drive", "\\\\?\\C:\\", false, Root::LongDrive, 7, "\\\\?\\C:\\"},
+                      ShapeCase{"long share", "\\\\?\\UNC\\server\\share", false, Root::LongShare, 8,
+                                "\\\\?\\UNC\\server\\share"},
+                      ShapeCase{"long device", "\\\\?\\GLOBALROOT\\x", false, Root::Device, 4,
+                                "\\\\?\\GLOBALROOT\\x"},
+                      ShapeCase{"device", "\\\\.\\C:\\x", false, Root::Device, 4, "\\\\.\\C:\\x"},
+                      ShapeCase{"device with slashes", "//./C:/x", true, Root::Device, 4, "//./C:/x"},
+                      ShapeCase{"three separators", "\\\\\\x", false, Root::None, 0, "\\\\\\x"},
+                      ShapeCase{"rooted without a drive", "\\x\\", false, Root::None, 1, "\\x"},
+                      ShapeCase{"drive relative", "C:x", false, Root::None, 2, "C:x"},
+                      ShapeCase{"relative", "x\\y\\", false, Root::None, 0, "x\\y"},
+                      ShapeCase{"a lone separator", "\\", false, Root::None, 1, "\\"},
+                      ShapeCase{"empty", "", false, Root::None, 0, ""}),
+    LabelName());
+
 TEST(JoinPath, AddsExactlyOneSeparator) {
-    EXPECT_EQ(JoinPath("C:\\a", "b"), "C:\\a\\b");
-    EXPECT_EQ(JoinPath("C:\\", "b"), "C:\\b");
+    EXPECT_EQ(pathshape::Join("C:\\a", "b"), "C:\\a\\b");
+    EXPECT_EQ(pathshape::Join("C:\\", "b"), "C:\\b");
 }
 
 }  // namespace

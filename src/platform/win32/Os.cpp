@@ -3,6 +3,7 @@
 // and every path the system is given is made by SystemPath.
 #include "platform/Platform.h"
 
+#include "common/PathShape.h"
 #include "platform/win32/Owned.h"
 #include "platform/win32/RegistryValue.h"
 #include "platform/win32/SystemPath.h"
@@ -207,8 +208,7 @@ unsigned ReadFileInPieces(const std::string& path, const TakeBytes& take) {
 }
 
 unsigned ListFolder(const std::string& folder, const TakeEntry& take) {
-    const wtf8::SystemText pattern =
-        win32::SystemPath(folder + (!folder.empty() && folder.back() == '\\' ? "*" : "\\*"));
+    const wtf8::SystemText pattern = win32::SystemPath(pathshape::Join(folder, "*"));
     WIN32_FIND_DATAW data;
     const Owned<Search> search(FirstEntry(pattern, data));
     if (!search) return SearchError();
@@ -335,14 +335,11 @@ std::unique_ptr<Turn> TakeTurn(const std::string& name, unsigned timeoutMs) {
 namespace win32 {
 
 wtf8::SystemText SystemPath(const std::string& path) {
-    const bool drive = path.size() >= 3 && ((path[0] | 0x20) >= 'a' && (path[0] | 0x20) <= 'z') && path[1] == ':' &&
-                       path[2] == '\\';
-    // "\\?\..." is long already and "\\.\..." names a device.
-    const bool special = path.size() > 3 && (path[2] == '?' || path[2] == '.') && path[3] == '\\';
-    const bool share = path.size() > 2 && path[0] == '\\' && path[1] == '\\' && path[2] != '\\' && !special;
-    if (drive) return wtf8::ToSystem("\\\\?\\" + path);
-    if (share) return wtf8::ToSystem("\\\\?\\UNC" + path.substr(1));
-    return wtf8::ToSystem(path);
+    switch (pathshape::Read(path).root) {
+    case pathshape::Root::Drive: return wtf8::ToSystem("\\\\?\\" + path);
+    case pathshape::Root::Share: return wtf8::ToSystem("\\\\?\\UNC" + path.substr(1));
+    default: return wtf8::ToSystem(path);  // long already, a device, or relative
+    }
 }
 
 }  // namespace win32
