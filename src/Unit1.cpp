@@ -39,13 +39,23 @@ void AppendName(std::string& text, const std::string& name) {
     text.append(name, 0, front - 1).append("\xE2\x80\xA6").append(name, back, std::string::npos);
 }
 
+// Each reason in words; one without them does not compile (-Wswitch).
+// Null: the system's own words for the error.
+const char* WordsFor(StayReason reason) {
+    switch (reason) {
+    case StayReason::ReadOnly: return "read-only";
+    case StayReason::InUse: return "in use by another program";
+    case StayReason::AccessDenied: return "access denied";
+    case StayReason::FullStop: return "left in place, as its name holds a full stop";
+    case StayReason::LinkKept: return "left in place, as removing it could touch what it points to";
+    case StayReason::SystemError: return nullptr;
+    }
+    return nullptr;
+}
+
 void AppendReason(std::string& text, const StayedEntry& entry) {
-    // In the order of StayReason.
-    static const char* const kWords[] = {"read-only", "in use by another program", "access denied",
-                                         "left in place, as its name holds a full stop",
-                                         "left in place, as removing it could touch what it points to"};
-    if (entry.reason != StayReason::SystemError) {
-        text += kWords[static_cast<int>(entry.reason)];
+    if (const char* words = WordsFor(entry.reason)) {
+        text += words;
         return;
     }
     const std::string words = platform::ErrorText(entry.error);

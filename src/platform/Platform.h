@@ -134,17 +134,13 @@ std::string AppDataFolderFromShell(WindowHandle owner);
 // bytes, compared as the system compares window captions.
 WindowHandle FindTopWindow(const std::string& className, const std::string& caption);
 
-enum class CloseOutcome {
-    Unanswered,     // the window hung, or did not answer in time
-    Answered,       // it handled the request; its process was not seen to end
-    ProcessEnded,   // and the program behind it has ended, letting go of its files
-};
-
 // Sends the window the close request and waits until it is handled, then
-// for the program behind it to end, all within the time. Messages other
-// programs send to this thread's windows meanwhile are answered (one may be
-// waiting for that before it ends); posted input stays queued.
-CloseOutcome CloseWindowAndWait(WindowHandle window, unsigned timeoutMs);
+// for the program behind it to end (letting go of its files), all within
+// the time; a window that hangs or a program that lingers is waited for no
+// longer. Messages other programs send to this thread's windows meanwhile
+// are answered (one may be waiting for that before it ends); posted input
+// stays queued.
+void CloseWindowAndWait(WindowHandle window, unsigned timeoutMs);
 
 // Milliseconds from some fixed moment; it wraps, so only differences count.
 std::uint32_t TickCount();

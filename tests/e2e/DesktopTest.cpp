@@ -6,7 +6,7 @@
 #include "E2E.h"
 
 #include <algorithm>
-#include <vector>
+#include <memory>
 
 namespace e2e {
 namespace {
@@ -29,10 +29,9 @@ struct LingeringCatalog {
     CatalogOptions options;
 };
 
-// Clicks Uninstall and returns once the catalog has handled its close
-// request: the program is then waiting for the catalog's process to end.
-void ClickAndAwaitTheCatalogWait(Program& program, StandInCatalog& catalog) {
-    Program::Click(program.uninstallButton);
+// Once the catalog has handled its close request, the program is waiting
+// for the catalog's process to end.
+void AwaitTheCatalogWait(StandInCatalog& catalog) {
     ASSERT_TRUE(WaitFor([&] { return catalog.Closed(); }, 10000)) << "the catalog was asked to close";
 }
 
@@ -43,7 +42,7 @@ LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return static_cast<LRESULT>(result);
 }
 
-// Counts the boxes the program shows until it ends or the bound passes.
+// The most boxes the program shows at once until it ends or the bound passes.
 int MostBoxesUntil(Program& program, DWORD boundMs) {
     int most = 0;
     const ULONGLONG end = Now() + boundMs;
@@ -61,25 +60,52 @@ TEST_F(Desktop, ClickSentMidRun) {
     const std::string data = FreshDataFolder();
     LingeringCatalog layout(data);
     StandInCatalog catalog(layout.options);
-    Program program(cd.exe);
-    ClickAndAwaitTheCatalogWait(program, catalog);
-    Send(program.uninstallButton, BM_CLICK, 0, 0);
-    const auto box = program.WaitBox(15000);
-    ASSERT_TRUE(box) << "a message box after the run";
-    ExpectRemovedWhole(program, *box);
-    EXPECT_TRUE(catalog.process().WaitEnd(5000)) << "the catalog's process has ended";
-    EXPECT_TRUE(catalog.MarkerAtEnd()) << "nothing was deleted before the catalog's process ended";
-    EXPECT_TRUE(program.Dismiss(*box));
-    EXPECT_EQ(0, MostBoxesUntil(program, 1500)) << "no second box after the first";
-    ExpectExit(program);
+    RunSteps steps;
+    steps.meanwhile = [&catalog](Program& program) {
+        AwaitTheCatalogWait(catalog);
+        Send(program.uninstallButton, BM_CLICK, 0, 0);
+    };
+    steps.afterOk = [](Program& program) {
+        EXPECT_EQ(0, MostBoxesUntil(program, 1500)) << "no second box after the first";
+    };
+    UninstallOnce(
+        cd,
+        [&catalog](Program& program, const Box& box, ULONGLONG) {
+            ExpectRemovedWhole(program, box);
+            EXPECT_TRUE(catalog.process().WaitEnd(5000)) << "the catalog's process has ended";
+            EXPECT_TRUE(catalog.MarkerAtEnd()) << "nothing was deleted before the catalog's process ended";
+        },
+        steps);
 }
 
 // Task Manager's "End task" sends WM_CLOSE; a click on Exit waits in the
 // queue until the box's own loop takes it. Either way the user sees the
-// result first, and the program ends after OK.
+// result first, and the program ends by itself after OK.
 class CloseMidRun : public Desktop {
 protected:
-    void Run(void (*close)(Program& program));
+    void Run(void (*close)(Program& program)) {
+        const Cd cd = MakeCd();
+        LingeringCatalog layout(FreshDataFolder());
+        StandInCatalog catalog(layout.options);
+        RunSteps steps;
+        steps.meanwhile = [&catalog, close](Program& program) {
+            AwaitTheCatalogWait(catalog);
+            close(program);
+        };
+        steps.afterOk = [](Program& program) {
+            const auto code = program.Finish(10000);
+            ASSERT_TRUE(code) << "the program ends by itself after OK";
+            EXPECT_EQ(0u, *code);
+        };
+        UninstallOnce(
+            cd,
+            [](Program& program, const Box& box, ULONGLONG) {
+                ExpectRemovedWhole(program, box);
+                Sleep(700);
+                EXPECT_TRUE(IsWindowVisible(box.window)) << "the box stays until OK";
+            },
+            steps);
+    }
 };
 
 TEST_F(CloseMidRun, SentClose) {
@@ -90,40 +116,26 @@ TEST_F(CloseMidRun, QueuedExitClick) {
     Run([](Program& program) { Program::Click(program.exitButton); });
 }
 
-void CloseMidRun::Run(void (*close)(Program& program)) {
-    const Cd cd = MakeCd();
-    const std::string data = FreshDataFolder();
-    LingeringCatalog layout(data);
-    StandInCatalog catalog(layout.options);
-    Program program(cd.exe);
-    ClickAndAwaitTheCatalogWait(program, catalog);
-    close(program);
-    const auto box = program.WaitBox(15000);
-    ASSERT_TRUE(box) << "the result box shows despite the close request";
-    ExpectRemovedWhole(program, *box);
-    Sleep(700);
-    EXPECT_TRUE(IsWindowVisible(box->window)) << "the box stays until OK";
-    EXPECT_TRUE(program.Dismiss(*box));
-    const auto code = program.Finish(10000);
-    ASSERT_TRUE(code) << "the program ends by itself after OK";
-    EXPECT_EQ(0u, *code);
-}
-
 TEST_F(Desktop, SessionEndPutOffOnlyMidRun) {
     const Cd cd = MakeCd();
-    const std::string data = FreshDataFolder();
-    LingeringCatalog layout(data);
+    LingeringCatalog layout(FreshDataFolder());
     StandInCatalog catalog(layout.options);
-    Program program(cd.exe);
-    EXPECT_NE(0, Send(program.window, WM_QUERYENDSESSION, 0, 0)) << "idle, the session may end";
-    ClickAndAwaitTheCatalogWait(program, catalog);
-    EXPECT_EQ(0, Send(program.window, WM_QUERYENDSESSION, 0, 0)) << "mid-run, the session is asked to wait";
-    const auto box = program.WaitBox(15000);
-    ASSERT_TRUE(box);
-    ExpectRemovedWhole(program, *box);
-    EXPECT_NE(0, Send(program.window, WM_QUERYENDSESSION, 0, 0)) << "with the result shown, the session may end";
-    EXPECT_TRUE(program.Dismiss(*box));
-    ExpectExit(program);
+    RunSteps steps;
+    steps.start = [](Program& program) {
+        EXPECT_NE(0, Send(program.window, WM_QUERYENDSESSION, 0, 0)) << "idle, the session may end";
+        Program::Click(program.uninstallButton);
+    };
+    steps.meanwhile = [&catalog](Program& program) {
+        AwaitTheCatalogWait(catalog);
+        EXPECT_EQ(0, Send(program.window, WM_QUERYENDSESSION, 0, 0)) << "mid-run, the session is asked to wait";
+    };
+    UninstallOnce(
+        cd,
+        [](Program& program, const Box& box, ULONGLONG) {
+            ExpectRemovedWhole(program, box);
+            EXPECT_NE(0, Send(program.window, WM_QUERYENDSESSION, 0, 0)) << "with the result shown, it may end";
+        },
+        steps);
 }
 
 // A folder watcher (an Explorer window, a sync client) holds the data
@@ -133,18 +145,25 @@ TEST_F(Desktop, DataFolderWatched) {
     const std::string data = FreshDataFolder();
     MakeFile(data + "\\settings.dat", "s");
     MakeFile(data + "\\cache\\a.bin", "a");
-    Program program(cd.exe);
-    HeldFile watcher(data, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_LIST_DIRECTORY);
-    const ULONGLONG clicked = Now();
-    Program::Click(program.uninstallButton);
-    Sleep(700);
-    watcher.Release();
-    const auto box = program.WaitBox(15000);
-    ASSERT_TRUE(box);
-    Note(Format("the box appeared %llu ms after the click", Now() - clicked));
-    ExpectRemovedWhole(program, *box);
-    EXPECT_TRUE(program.Dismiss(*box));
-    ExpectExit(program);
+    std::unique_ptr<HeldFile> watcher;
+    RunSteps steps;
+    // Held only once the program runs, so that it inherits nothing of it.
+    steps.start = [&](Program& program) {
+        watcher = std::make_unique<HeldFile>(data, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                             FILE_LIST_DIRECTORY);
+        Program::Click(program.uninstallButton);
+    };
+    steps.meanwhile = [&watcher](Program&) {
+        Sleep(700);
+        watcher->Release();
+    };
+    UninstallOnce(
+        cd,
+        [](Program& program, const Box& box, ULONGLONG elapsed) {
+            Note(Format("the box appeared %llu ms after the click", elapsed));
+            ExpectRemovedWhole(program, box);
+        },
+        steps);
 }
 
 // Two copies started from the CD, both clicked at once: one removes while

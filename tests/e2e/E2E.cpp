@@ -46,14 +46,18 @@ std::string E2E::CaseFolder() const {
 
 Cd E2E::MakeCd(const CdOptions& options) { return LayOutCd(CaseFolder() + "\\cd", ExeUnderTest(), options); }
 
-void E2E::UninstallOnce(const Cd& cd, const std::function<void(Program&, const Box&, ULONGLONG)>& atBox) {
+void E2E::UninstallOnce(const Cd& cd, const std::function<void(Program&, const Box&, ULONGLONG)>& atBox,
+                        const RunSteps& steps) {
     Program program(cd.exe);
-    const ULONGLONG clicked = Now();
-    Program::Click(program.uninstallButton);
-    const auto box = program.WaitBox(15000);
-    ASSERT_TRUE(box) << "a message box within 15 s of the click on \"Uninstall\"";
-    atBox(program, *box, Now() - clicked);
+    const ULONGLONG started = Now();
+    if (steps.start) steps.start(program);
+    else Program::Click(program.uninstallButton);
+    if (steps.meanwhile) steps.meanwhile(program);
+    const auto box = program.WaitBox(steps.boxBoundMs);
+    ASSERT_TRUE(box) << Format("a message box within %lu ms of the start", steps.boxBoundMs);
+    atBox(program, *box, Now() - started);
     EXPECT_TRUE(program.Dismiss(*box)) << "the box closes with OK";
+    if (steps.afterOk) steps.afterOk(program);
     ExpectExit(program);
 }
 

@@ -47,6 +47,15 @@ constexpr char kSuccessText[] = "Trovamix has been successfully uninstall!";
 constexpr char kByHandAdvice[] = "You can delete the rest of that folder by hand.";
 std::string IncompleteText(const std::string& dataFolder, const std::string& stayedLines, const std::string& advice);
 
+// How a run goes besides its box: what starts it, what happens before the
+// box shows, how long the box may take, and what follows its OK.
+struct RunSteps {
+    std::function<void(Program&)> start;      // default: a click on Uninstall
+    std::function<void(Program&)> meanwhile;  // once started
+    DWORD boxBoundMs = 15000;
+    std::function<void(Program&)> afterOk;
+};
+
 // Every case: the prefix has an application-data folder, the case has a
 // scratch folder of its own, and the data folder is cleared at the end.
 class E2E : public ::testing::Test {
@@ -62,10 +71,11 @@ protected:
     // An empty per-user data folder.
     std::string FreshDataFolder() { return FreshFolder(DataFolder()); }
 
-    // Starts the program from `cd`, clicks Uninstall once and runs `atBox`
-    // while the result box shows, with the time since the click; then OK
-    // and Exit.
-    void UninstallOnce(const Cd& cd, const std::function<void(Program&, const Box&, ULONGLONG)>& atBox);
+    // Starts the program from `cd`, starts one uninstall and runs `atBox`
+    // while the result box shows, with the time since the start; then OK
+    // and Exit (which a program that ended by itself needs no more).
+    void UninstallOnce(const Cd& cd, const std::function<void(Program&, const Box&, ULONGLONG)>& atBox,
+                       const RunSteps& steps = RunSteps());
 };
 
 // The uninstall action's box: caption, text, one OK, no owner, no icon, the

@@ -26,29 +26,24 @@ CatalogOptions CatalogHoldingItsDatabase(const std::string& data) {
 TEST_F(Uninstall, SpaceKey) {
     const Cd cd = MakeCd();
     MakeFile(FreshDataFolder() + "\\settings.dat", "x");
-    Program program(cd.exe);
-    WaitFor([&] { return program.Focus() == program.uninstallButton; }, 3000);
-    EXPECT_EQ(program.uninstallButton, program.Focus()) << "the focus after the start is on \"Uninstall\"";
-    program.PressKey(VK_SPACE);
-    const auto box = program.WaitBox(15000);
-    ASSERT_TRUE(box) << "a message box after Space on \"Uninstall\"";
-    ExpectRemovedWhole(program, *box);
-    EXPECT_TRUE(program.Dismiss(*box));
-    ExpectExit(program);
+    RunSteps steps;
+    steps.start = [](Program& program) {
+        WaitFor([&] { return program.Focus() == program.uninstallButton; }, 3000);
+        EXPECT_EQ(program.uninstallButton, program.Focus()) << "the focus after the start is on \"Uninstall\"";
+        program.PressKey(VK_SPACE);
+    };
+    UninstallOnce(cd, [](Program& program, const Box& box, ULONGLONG) { ExpectRemovedWhole(program, box); }, steps);
 }
 
 TEST_F(Uninstall, RemovesAll) {
     const Cd cd = MakeCd();
     MakeRemovableTree(FreshDataFolder());
-    Program program(cd.exe);
-    Program::Click(program.uninstallButton);
-    const auto box = program.WaitBox(15000);
-    ASSERT_TRUE(box);
-    ExpectRemovedWhole(program, *box);
-    EXPECT_TRUE(program.Dismiss(*box));
-    const auto why = program.StaysUp(500);
-    EXPECT_FALSE(why) << "after OK the program stays up: " << why.value_or("");
-    ExpectExit(program);
+    RunSteps steps;
+    steps.afterOk = [](Program& program) {
+        const auto why = program.StaysUp(500);
+        EXPECT_FALSE(why) << "after OK the program stays up: " << why.value_or("");
+    };
+    UninstallOnce(cd, [](Program& program, const Box& box, ULONGLONG) { ExpectRemovedWhole(program, box); }, steps);
 }
 
 TEST_F(Uninstall, NoDataFolder) {
@@ -142,17 +137,16 @@ TEST_F(Uninstall, HungCatalog) {
     options.caption = kCatalogCaption;
     options.hang = true;
     StandInCatalog hung(options);
-    Program program(cd.exe);
-    const ULONGLONG clicked = Now();
-    Program::Click(program.uninstallButton);
-    const auto box = program.WaitBox(20000);
-    ASSERT_TRUE(box) << "a message box despite the hung catalog window";
-    const ULONGLONG elapsed = Now() - clicked;
-    Note(Format("the box appeared %llu ms after the click", elapsed));
-    EXPECT_LE(elapsed, 15000u) << "the box appears within 15 s despite the hung catalog window";
-    ExpectRemovedWhole(program, *box);
-    EXPECT_TRUE(program.Dismiss(*box));
-    ExpectExit(program);
+    RunSteps steps;
+    steps.boxBoundMs = 20000;
+    UninstallOnce(
+        cd,
+        [](Program& program, const Box& box, ULONGLONG elapsed) {
+            Note(Format("the box appeared %llu ms after the click", elapsed));
+            EXPECT_LE(elapsed, 15000u) << "the box appears within 15 s despite the hung catalog window";
+            ExpectRemovedWhole(program, box);
+        },
+        steps);
 }
 
 // The catalog's process holds a file 1.5 s past its window: the removal
@@ -186,20 +180,19 @@ TEST_F(Uninstall, PendingDeletion) {
     MakeFile(data + "\\covers\\back.jpg", "jpeg");
     MakeFile(data + "\\settings.dat", "s");
     HeldFile viewer(cover, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
-    Program program(cd.exe);
-    const ULONGLONG clicked = Now();
-    Program::Click(program.uninstallButton);
-    Sleep(700);
-    viewer.Release();
-    const ULONGLONG letGo = Now() - clicked;
-    const auto box = program.WaitBox(15000);
-    ASSERT_TRUE(box) << "a message box within 15 s of the click while a viewer holds a picture";
-    const ULONGLONG elapsed = Now() - clicked;
-    Note(Format("the viewer let go %llu ms and the box appeared %llu ms after the click", letGo, elapsed));
-    EXPECT_LT(elapsed, 5000u) << "the box appears within a few seconds";
-    ExpectRemovedWhole(program, *box);
-    EXPECT_TRUE(program.Dismiss(*box));
-    ExpectExit(program);
+    RunSteps steps;
+    steps.meanwhile = [&viewer](Program&) {
+        Sleep(700);
+        viewer.Release();
+    };
+    UninstallOnce(
+        cd,
+        [](Program& program, const Box& box, ULONGLONG elapsed) {
+            Note(Format("the viewer let go 700 ms and the box appeared %llu ms after the click", elapsed));
+            EXPECT_LT(elapsed, 5000u) << "the box appears within a few seconds";
+            ExpectRemovedWhole(program, box);
+        },
+        steps);
 }
 
 // A catalog that talks to every window on its way out waits for the

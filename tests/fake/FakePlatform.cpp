@@ -711,7 +711,7 @@ WindowHandle FindTopWindow(const std::string& className, const std::string& capt
     return nullptr;
 }
 
-CloseOutcome CloseWindowAndWait(WindowHandle handle, unsigned timeoutMs) {
+void CloseWindowAndWait(WindowHandle handle, unsigned timeoutMs) {
     TopWindow* window = WindowOf(handle);
     const std::string caption = window ? window->caption : std::string();
     g.closeRequests.push_back(CloseRequest{handle, caption, timeoutMs});
@@ -720,7 +720,7 @@ CloseOutcome CloseWindowAndWait(WindowHandle handle, unsigned timeoutMs) {
     if (!window || !window->alive || !behaviour.answers || behaviour.answerMs > timeoutMs) {
         if (window && window->alive) Advance(timeoutMs);
         Record("close-request", caption, false);
-        return CloseOutcome::Unanswered;
+        return;
     }
     const bool ended = window->ended;
     if (behaviour.closes) window->alive = false;
@@ -730,15 +730,14 @@ CloseOutcome CloseWindowAndWait(WindowHandle handle, unsigned timeoutMs) {
     Record("close-request", caption);
     if (behaviour.onClose) behaviour.onClose();
     Waiting();
-    if (ended) return CloseOutcome::Answered;  // nothing left to wait for
+    if (ended) return;  // nothing left to wait for
     if (behaviour.endsAfterMs < 0 || static_cast<unsigned>(behaviour.endsAfterMs) > left) {
         Advance(left);
-        return CloseOutcome::Answered;
+        return;
     }
     Advance(static_cast<std::uint32_t>(behaviour.endsAfterMs));
     Record("process-end", caption);
     if (behaviour.onEnd) behaviour.onEnd();
-    return CloseOutcome::ProcessEnded;
 }
 
 std::uint32_t TickCount() { return g.now; }

@@ -303,7 +303,7 @@ WindowHandle FindTopWindow(const std::string& className, const std::string& capt
     return FindWindowA(className.c_str(), caption.c_str());
 }
 
-CloseOutcome CloseWindowAndWait(WindowHandle window, unsigned timeoutMs) {
+void CloseWindowAndWait(WindowHandle window, unsigned timeoutMs) {
     const HWND handle = static_cast<HWND>(window);
     // Taken before the request: once the window has gone, nothing leads to
     // its process. Our own process is never waited for.
@@ -312,11 +312,9 @@ CloseOutcome CloseWindowAndWait(WindowHandle window, unsigned timeoutMs) {
     const Owned<Process> process(id && id != GetCurrentProcessId() ? OpenProcess(SYNCHRONIZE, FALSE, id) : nullptr);
     const DWORD start = GetTickCount();
     DWORD_PTR result = 0;
-    if (!SendMessageTimeoutA(handle, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, timeoutMs, &result))
-        return CloseOutcome::Unanswered;
+    if (!SendMessageTimeoutA(handle, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, timeoutMs, &result)) return;
     const DWORD spent = GetTickCount() - start;
-    return process && spent < timeoutMs && WaitAnswering(process.Get(), timeoutMs - spent) ? CloseOutcome::ProcessEnded
-                                                                                          : CloseOutcome::Answered;
+    if (process && spent < timeoutMs) WaitAnswering(process.Get(), timeoutMs - spent);
 }
 
 std::uint32_t TickCount() { return GetTickCount(); }
