@@ -67,12 +67,12 @@ TApplication* Application = nullptr;
 
 namespace runtime {
 
-void ReportAndEnd(const std::exception_ptr&) {
+void ReportAndEnd(const std::exception_ptr&) noexcept {
     std::fprintf(stderr, "toolkit: an error reached a window procedure\n");
     ExitProcess(3);
 }
 
-void EndProgram(int code) { ExitProcess(static_cast<UINT>(code)); }
+void EndProgram(int code) noexcept { ExitProcess(static_cast<UINT>(code)); }
 
 }  // namespace runtime
 
