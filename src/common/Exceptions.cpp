@@ -6,6 +6,12 @@
 
 namespace {
 
+std::string OSErrorMessage(unsigned code, const std::string& systemText) {
+    std::string message = "System Error.  Code: " + std::to_string(code) + ".";
+    if (!systemText.empty()) message += "\r\n" + systemText;
+    return message;
+}
+
 // Text written into a fixed buffer: what does not fit is cut, and the text
 // is always ended with a zero.
 class FixedText {
@@ -46,6 +52,11 @@ __attribute__((noinline)) Exception::Exception(std::string className, std::strin
       address_(__builtin_extract_return_addr(__builtin_return_address(0))) {}
 
 __attribute__((noinline)) EInOutError::EInOutError(unsigned code) : Exception("EInOutError", InOutErrorMessage(code)), code_(code) {
+    SetAddress(__builtin_extract_return_addr(__builtin_return_address(0)));
+}
+
+__attribute__((noinline)) EOSError::EOSError(unsigned code, const std::string& systemText)
+    : Exception("EOSError", OSErrorMessage(code, systemText)), code_(code) {
     SetAddress(__builtin_extract_return_addr(__builtin_return_address(0)));
 }
 

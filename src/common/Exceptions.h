@@ -32,6 +32,17 @@ private:
     unsigned code_;
 };
 
+// A system call that failed; the code is the system's error number and the
+// text the system's own words for it (empty when it has none).
+class EOSError : public Exception {
+public:
+    EOSError(unsigned code, const std::string& systemText);
+    unsigned ErrorCode() const { return code_; }
+
+private:
+    unsigned code_;
+};
+
 class ERegistryException : public Exception {
 public:
     explicit ERegistryException(std::string message);

@@ -3,6 +3,7 @@
 // unreadable and is never handed out again, so a control used after it is
 // gone stops the run with an access violation instead of passing by luck.
 #include "platform/Toolkit.h"
+#include "common/Exceptions.h"
 #include "platform/win32/Runtime.h"
 
 #include "Program.h"
@@ -12,7 +13,9 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <new>
+#include <string>
 
 // ---- Freed memory faults ------------------------------------------------------
 
@@ -124,6 +127,50 @@ TEST(Toolkit, AFocusedControlThatIsGoneIsNeverHandedTheFocusAgain) {
     EXPECT_TRUE(g_askedForFocus) << "the form was told it has the focus while its buttons went";
     EXPECT_EQ(window, nullptr);
     EXPECT_FALSE(IsWindow(g_form));
+}
+
+// ---- A form the system will not make ----------------------------------------------
+
+const char kRefusedCaption[] = "Toolkit form the system refuses";
+
+// The system refuses the window so captioned, as it does when the desktop's
+// memory is spent. Wine sets no error code for a window a hook refuses (the
+// last one stays, whatever it was), so the hook sets that case's code.
+LRESULT CALLBACK RefuseTheForm(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND) {
+        const char* caption = reinterpret_cast<const CBT_CREATEWNDA*>(lParam)->lpcs->lpszName;
+        if (caption && std::strcmp(caption, kRefusedCaption) == 0) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return 1;
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST(Toolkit, AFormTheSystemWillNotMakeRaisesTheSystemsError) {
+    const HHOOK hook = SetWindowsHookExA(WH_CBT, RefuseTheForm, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    bool raised = false;
+    std::string className, message;
+    unsigned code = 0;
+    try {
+        toolkit::NewForm(nullptr, kRefusedCaption);
+    } catch (const EOSError& error) {
+        raised = true;
+        className = error.ClassName();
+        message = error.Message();
+        code = error.ErrorCode();
+    }
+    UnhookWindowsHookEx(hook);
+    ASSERT_TRUE(raised) << "NewForm raised EOSError";
+    EXPECT_EQ(className, "EOSError");
+    EXPECT_EQ(code, static_cast<unsigned>(ERROR_NOT_ENOUGH_MEMORY)) << "the system's code for the refused window";
+    const std::string text = platform::ErrorText(code);
+    ASSERT_FALSE(text.empty()) << "the system has words for code " << code;
+    EXPECT_EQ(message, "System Error.  Code: " + std::to_string(code) + ".\r\n" + text);
+    EXPECT_NE(message.back(), '\n') << "without the system text's line break";
+    for (HWND window : winetest::TopWindowsOf(GetCurrentProcessId()))
+        EXPECT_NE(winetest::TextOf(window), kRefusedCaption) << "no window of the refused form is left";
 }
 
 }  // namespace

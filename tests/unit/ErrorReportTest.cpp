@@ -161,8 +161,11 @@ TEST_P(ReportedError, IsToldWithTheHeapRefused) {
 
 std::vector<DescribeCase> DescribeCases() {
     const EInOutError io(2);
+    const EOSError os(1400, "Invalid window handle.");
     return {
         {"input error", std::make_exception_ptr(io), "EInOutError", "File not found", io.Address()},
+        {"system error", std::make_exception_ptr(os), "EOSError",
+         "System Error.  Code: 1400.\r\nInvalid window handle.", os.Address()},
         {"out of memory", std::make_exception_ptr(std::bad_alloc()), "EOutOfMemory", "Out of memory", &kFallback},
         {"library error", std::make_exception_ptr(std::runtime_error("vector too long")), "Exception",
          "vector too long", &kFallback},
@@ -206,6 +209,12 @@ TEST(ErrorObjects, CarryClassNameAndMessage) {
     const ERegistryException registry("Failed to get data for 'AppData'");
     EXPECT_EQ(registry.ClassName(), "ERegistryException");
     EXPECT_EQ(registry.Message(), "Failed to get data for 'AppData'");
+    const EOSError os(5, "Access is denied.");
+    EXPECT_EQ(os.ClassName(), "EOSError");
+    EXPECT_EQ(os.Message(), "System Error.  Code: 5.\r\nAccess is denied.");
+    EXPECT_EQ(os.ErrorCode(), 5u);
+    EXPECT_EQ(EOSError(1234, "").Message(), "System Error.  Code: 1234.")
+        << "a code the system has no text for ends the message";
 }
 
 }  // namespace

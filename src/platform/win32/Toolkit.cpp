@@ -4,6 +4,7 @@
 // window's DPI, again whenever the window moves to a screen of another DPI.
 #include "platform/Toolkit.h"
 
+#include "common/Exceptions.h"
 #include "common/Layout.h"
 #include "platform/win32/Owned.h"
 #include "platform/win32/Runtime.h"
@@ -325,19 +326,28 @@ void DrainQueue() {
 
 Control* NewForm(Control* parent, const std::string& caption) {
     RegisterFormClass();
-    auto* form = new Control();
+    auto form = std::make_unique<Control>();
     form->parent = parent;
     form->text = caption;
     form->style = WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
     form->exStyle = WS_EX_CONTROLPARENT;
-    form->handle = CreateWindowExA(form->exStyle, kFormClass, caption.c_str(), form->style, CW_USEDEFAULT,
-                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, parent ? parent->handle : nullptr,
-                                   nullptr, GetModuleHandleA(nullptr), form);
-    form->dpi = WindowDpi(form->handle);
+    HWND handle = CreateWindowExA(form->exStyle, kFormClass, caption.c_str(), form->style, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, parent ? parent->handle : nullptr,
+                                  nullptr, GetModuleHandleA(nullptr), form.get());
+    if (!handle) {
+        // Without its window the program would wait for ever: it ends with
+        // the error report. A window that failed after WM_NCCREATE is gone
+        // already, so the form must not destroy its handle.
+        const DWORD error = GetLastError();
+        form->handle = nullptr;
+        throw EOSError(error, platform::ErrorText(error));
+    }
+    form->handle = handle;
+    form->dpi = WindowDpi(handle);
     // Only windows made after a main window exists get the program's icon.
-    if (!g_mainWindow) ClearBigIcon(form);
-    ShowFocusCues(form->handle);
-    return form;
+    if (!g_mainWindow) ClearBigIcon(form.get());
+    ShowFocusCues(handle);
+    return form.release();
 }
 
 Control* NewButton(Control* parent, const std::string& text) {
