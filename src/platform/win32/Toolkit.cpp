@@ -6,6 +6,7 @@
 
 #include "common/Exceptions.h"
 #include "common/Layout.h"
+#include "platform/win32/Dpi.h"
 #include "platform/win32/Owned.h"
 #include "platform/win32/Runtime.h"
 #include "platform/win32/Wtf8.h"
@@ -89,21 +90,6 @@ bool ShowWaitCursor(UINT message) {
 Control* FromHandle(HWND handle) { return reinterpret_cast<Control*>(GetWindowLongPtrA(handle, GWLP_USERDATA)); }
 
 void ShowFocusCues(HWND handle) { SendMessageA(handle, WM_UPDATEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0); }
-
-// The window's own DPI where the system keeps one per window (looked up, so
-// that the program still starts where it does not), else the system's.
-int WindowDpi(HWND handle) {
-    using GetDpiForWindowCall = UINT(WINAPI*)(HWND);
-    const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowCall>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "GetDpiForWindow")));
-    int dpi = getDpiForWindow ? static_cast<int>(getDpiForWindow(handle)) : 0;
-    if (dpi <= 0) {
-        HDC screen = GetDC(nullptr);
-        dpi = GetDeviceCaps(screen, LOGPIXELSY);
-        ReleaseDC(nullptr, screen);
-    }
-    return dpi > 0 ? dpi : layout::kDesignDpi;
-}
 
 // A live control to its box at its DPI; flags may keep its place or size.
 void Place(Control* control, UINT flags) {
@@ -343,7 +329,7 @@ Control* NewForm(Control* parent, const std::string& caption) {
         throw EOSError(error, platform::ErrorText(error));
     }
     form->handle = handle;
-    form->dpi = WindowDpi(handle);
+    form->dpi = win32::DpiOf(handle, win32::SystemDpiSources());
     // Only windows made after a main window exists get the program's icon.
     if (!g_mainWindow) ClearBigIcon(form.get());
     ShowFocusCues(handle);
