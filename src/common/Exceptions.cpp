@@ -1,6 +1,49 @@
 #include "common/Exceptions.h"
 
+#include <cstring>
+#include <new>
 #include <utility>
+
+namespace {
+
+std::string OSErrorMessage(unsigned code, const std::string& systemText) {
+    std::string message = "System Error.  Code: " + std::to_string(code) + ".";
+    if (!systemText.empty()) message += "\r\n" + systemText;
+    return message;
+}
+
+// Text written into a fixed buffer: what does not fit is cut, and the text
+// is always ended with a zero.
+class FixedText {
+public:
+    FixedText(char* out, std::size_t size) noexcept : next_(out), room_(size) { End(); }
+
+    FixedText& Add(const char* text) noexcept {
+        for (; *text && room_ > 1; --room_) *next_++ = *text++;
+        End();
+        return *this;
+    }
+
+    FixedText& AddHex(unsigned long long value, int digits) noexcept {
+        static const char kDigits[] = "0123456789ABCDEF";
+        constexpr int kMost = 2 * sizeof value;
+        char hex[kMost + 1];
+        const int count = digits < 1 ? 1 : (digits > kMost ? kMost : digits);
+        hex[count] = '\0';
+        for (int i = count - 1; i >= 0; --i, value >>= 4) hex[i] = kDigits[value & 0xF];
+        return Add(hex);
+    }
+
+private:
+    void End() noexcept {
+        if (room_) *next_ = '\0';
+    }
+
+    char* next_;
+    std::size_t room_;  // bytes left, the final zero's included
+};
+
+}  // namespace
 
 // Not inlined, so the return address is the code that raised the error.
 __attribute__((noinline)) Exception::Exception(std::string className, std::string message)
@@ -12,12 +55,13 @@ __attribute__((noinline)) EInOutError::EInOutError(unsigned code) : Exception("E
     SetAddress(__builtin_extract_return_addr(__builtin_return_address(0)));
 }
 
-__attribute__((noinline)) ERegistryException::ERegistryException(std::string message)
-    : Exception("ERegistryException", std::move(message)) {
+__attribute__((noinline)) EOSError::EOSError(unsigned code, const std::string& systemText)
+    : Exception("EOSError", OSErrorMessage(code, systemText)), code_(code) {
     SetAddress(__builtin_extract_return_addr(__builtin_return_address(0)));
 }
 
-__attribute__((noinline)) EOutOfMemory::EOutOfMemory() : Exception("EOutOfMemory", "Out of memory") {
+__attribute__((noinline)) ERegistryException::ERegistryException(std::string message)
+    : Exception("ERegistryException", std::move(message)) {
     SetAddress(__builtin_extract_return_addr(__builtin_return_address(0)));
 }
 
@@ -34,16 +78,42 @@ std::string InOutErrorMessage(unsigned code) {
     }
 }
 
-std::string FormatAddress(unsigned long long value) {
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string text(8, '0');
-    for (auto digit = text.rbegin(); digit != text.rend(); ++digit, value >>= 4) *digit = kDigits[value & 0xF];
-    return text;
+ErrorFacts DescribeError(const std::exception_ptr& error, const void* fallback) noexcept {
+    ErrorFacts facts{"Exception", "", fallback};
+    if (!error) return facts;
+    try {
+        std::rethrow_exception(error);
+    } catch (const Exception& e) {
+        facts = ErrorFacts{e.ClassName().c_str(), e.Message().c_str(), e.Address()};
+    } catch (const std::bad_alloc&) {
+        // Named as the run-time names it, without making an error object.
+        facts.className = "EOutOfMemory";
+        facts.message = "Out of memory";
+    } catch (const std::exception& e) {
+        facts.message = e.what();
+    } catch (...) {
+    }
+    return facts;
 }
 
-std::string FormatErrorReport(const std::string& className, const std::string& moduleName,
-                              unsigned long long offset, const std::string& message) {
-    const bool needsStop = !message.empty() && message.back() != '.';
-    return "Exception " + className + " in module " + moduleName + " at " + FormatAddress(offset) + ".\n" +
-           message + (needsStop ? "." : "");
+void FormatErrorReport(char* out, std::size_t size, const char* className, const char* moduleName,
+                       unsigned long long offset, int digits, const char* message) noexcept {
+    FixedText text(out, size);
+    text.Add("Exception ").Add(className).Add(" in module ").Add(moduleName).Add(" at ").AddHex(offset, digits);
+    text.Add(".\n").Add(message);
+    const std::size_t length = std::strlen(message);
+    if (length != 0 && message[length - 1] != '.') text.Add(".");
+}
+
+void FormatAccessViolation(char* out, std::size_t size, unsigned long long codeAddress, bool write,
+                           unsigned long long dataAddress, int digits) noexcept {
+    FixedText(out, size)
+        .Add("Access violation at address ")
+        .AddHex(codeAddress, digits)
+        .Add(write ? ". Write of address " : ". Read of address ")
+        .AddHex(dataAddress, digits);
+}
+
+void FormatExternalException(char* out, std::size_t size, unsigned long code) noexcept {
+    FixedText(out, size).Add("External exception ").AddHex(code, 8);
 }

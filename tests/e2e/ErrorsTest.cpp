@@ -5,15 +5,20 @@
 namespace e2e {
 namespace {
 
-// Head, 8 upper-case hex digits, tail.
+// The report shows an address with a pointer's width, and this program is
+// built for the same word size as the exe it tests: 8 digits on the 32-bit
+// build, 16 on the 64-bit one.
+constexpr std::size_t kAddressDigits = 2 * sizeof(void*);
+
+// Head, the address in upper-case hex digits, tail.
 bool MatchesReport(const std::string& text, const std::string& message) {
     const std::string head = "Exception EInOutError in module Uninstall.exe at ";
     const std::string tail = ".\n" + message;
-    if (text.size() != head.size() + 8 + tail.size()) return false;
+    if (text.size() != head.size() + kAddressDigits + tail.size()) return false;
     if (text.compare(0, head.size(), head) != 0) return false;
-    for (std::size_t i = head.size(); i < head.size() + 8; ++i)
+    for (std::size_t i = head.size(); i < head.size() + kAddressDigits; ++i)
         if (!((text[i] >= '0' && text[i] <= '9') || (text[i] >= 'A' && text[i] <= 'F'))) return false;
-    return text.compare(head.size() + 8, tail.size(), tail) == 0;
+    return text.compare(head.size() + kAddressDigits, tail.size(), tail) == 0;
 }
 
 class Errors : public E2E {
@@ -34,7 +39,8 @@ protected:
         EXPECT_EQ("Application Error", box->caption);
         EXPECT_TRUE(MatchesReport(box->text, message))
             << "the report's text\n  expected: "
-            << Quote("Exception EInOutError in module Uninstall.exe at XXXXXXXX.\n" + message)
+            << Quote("Exception EInOutError in module Uninstall.exe at " + std::string(kAddressDigits, 'X') + ".\n" +
+                     message)
             << " (X: an upper-case hex digit)\n  actual:   " << Quote(box->text);
         ExpectSingleOk(*box);
         EXPECT_EQ(nullptr, box->owner) << "the report has no owner window (GW_OWNER)";

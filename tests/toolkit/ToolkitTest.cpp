@@ -3,8 +3,11 @@
 // unreadable and is never handed out again, so a control used after it is
 // gone stops the run with an access violation instead of passing by luck.
 #include "platform/Toolkit.h"
+#include "common/Exceptions.h"
+#include "platform/win32/Dpi.h"
 #include "platform/win32/Runtime.h"
 
+#include "LabelName.h"
 #include "Program.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +15,9 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <new>
+#include <string>
 
 // ---- Freed memory faults ------------------------------------------------------
 
@@ -67,12 +72,12 @@ TApplication* Application = nullptr;
 
 namespace runtime {
 
-void ReportAndEnd(const std::exception_ptr&) {
+void ReportAndEnd(const std::exception_ptr&) noexcept {
     std::fprintf(stderr, "toolkit: an error reached a window procedure\n");
     ExitProcess(3);
 }
 
-void EndProgram(int code) { ExitProcess(static_cast<UINT>(code)); }
+void EndProgram(int code) noexcept { ExitProcess(static_cast<UINT>(code)); }
 
 }  // namespace runtime
 
@@ -124,6 +129,142 @@ TEST(Toolkit, AFocusedControlThatIsGoneIsNeverHandedTheFocusAgain) {
     EXPECT_TRUE(g_askedForFocus) << "the form was told it has the focus while its buttons went";
     EXPECT_EQ(window, nullptr);
     EXPECT_FALSE(IsWindow(g_form));
+}
+
+// ---- A form the system will not make ----------------------------------------------
+
+const char kRefusedCaption[] = "Toolkit form the system refuses";
+
+// The system refuses the window so captioned, as it does when the desktop's
+// memory is spent. Wine sets no error code for a window a hook refuses (the
+// last one stays, whatever it was), so the hook sets that case's code.
+LRESULT CALLBACK RefuseTheForm(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND) {
+        const char* caption = reinterpret_cast<const CBT_CREATEWNDA*>(lParam)->lpcs->lpszName;
+        if (caption && std::strcmp(caption, kRefusedCaption) == 0) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return 1;
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST(Toolkit, AFormTheSystemWillNotMakeRaisesTheSystemsError) {
+    const HHOOK hook = SetWindowsHookExA(WH_CBT, RefuseTheForm, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    bool raised = false;
+    std::string className, message;
+    unsigned code = 0;
+    try {
+        toolkit::NewForm(nullptr, kRefusedCaption);
+    } catch (const EOSError& error) {
+        raised = true;
+        className = error.ClassName();
+        message = error.Message();
+        code = error.ErrorCode();
+    }
+    UnhookWindowsHookEx(hook);
+    ASSERT_TRUE(raised) << "NewForm raised EOSError";
+    EXPECT_EQ(className, "EOSError");
+    EXPECT_EQ(code, static_cast<unsigned>(ERROR_NOT_ENOUGH_MEMORY)) << "the system's code for the refused window";
+    const std::string text = platform::ErrorText(code);
+    ASSERT_FALSE(text.empty()) << "the system has words for code " << code;
+    EXPECT_EQ(message, "System Error.  Code: " + std::to_string(code) + ".\r\n" + text);
+    EXPECT_NE(message.back(), '\n') << "without the system text's line break";
+    for (HWND window : winetest::TopWindowsOf(GetCurrentProcessId()))
+        EXPECT_NE(winetest::TextOf(window), kRefusedCaption) << "no window of the refused form is left";
+}
+
+// ---- Which DPI a window is laid out for -------------------------------------------
+
+// What the scripted lookups answer, and what they were asked.
+struct DpiScript {
+    UINT window = 0;
+    HRESULT monitorResult = S_OK;
+    UINT monitor = 0;
+    HWND askedWindow = nullptr;
+    HMONITOR askedMonitor = nullptr;
+    int askedType = -1;
+};
+DpiScript g_dpi;
+
+UINT WINAPI ScriptedWindowDpi(HWND window) {
+    g_dpi.askedWindow = window;
+    return g_dpi.window;
+}
+
+HRESULT WINAPI ScriptedMonitorDpi(HMONITOR monitor, MONITOR_DPI_TYPE type, UINT* dpiX, UINT* dpiY) {
+    g_dpi.askedMonitor = monitor;
+    g_dpi.askedType = type;
+    *dpiX = *dpiY = g_dpi.monitor;  // a failed call's answer must be ignored
+    return g_dpi.monitorResult;
+}
+
+constexpr int kDevice = 0;  // the expected DPI is the screen device's
+
+struct DpiCase {
+    const char* label;
+    bool windowLookup;
+    UINT window;
+    bool monitorLookup;
+    HRESULT monitorResult;
+    UINT monitor;
+    int expected;
+};
+
+class DpiWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window_ = CreateWindowExA(0, "STATIC", "Toolkit DPI", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
+        ASSERT_NE(window_, nullptr);
+    }
+    void TearDown() override { DestroyWindow(window_); }
+
+    HWND window_ = nullptr;
+};
+
+class DpiOrder : public DpiWindow, public ::testing::WithParamInterface<DpiCase> {};
+
+TEST_P(DpiOrder, FirstWayThatAnswersWins) {
+    const DpiCase& c = GetParam();
+    g_dpi = DpiScript{c.window, c.monitorResult, c.monitor};
+    win32::DpiSources sources;
+    if (c.windowLookup) sources.forWindow = ScriptedWindowDpi;
+    if (c.monitorLookup) sources.forMonitor = ScriptedMonitorDpi;
+    HDC screen = GetDC(nullptr);
+    const int device = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    EXPECT_EQ(win32::DpiOf(window_, sources), c.expected == kDevice ? device : c.expected);
+    if (c.windowLookup) {
+        EXPECT_EQ(g_dpi.askedWindow, window_);
+    }
+    if (g_dpi.askedMonitor) {
+        EXPECT_EQ(g_dpi.askedMonitor, MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST)) << "the window's monitor";
+        EXPECT_EQ(g_dpi.askedType, MDT_EFFECTIVE_DPI) << "the DPI the user set for it";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DpiOrder,
+    ::testing::Values(DpiCase{"the window's wins", true, 120, true, S_OK, 144, 120},
+                      DpiCase{"window answers 0, the monitor's", true, 0, true, S_OK, 144, 144},
+                      DpiCase{"no window lookup, the monitor's", false, 0, true, S_OK, 144, 144},
+                      DpiCase{"monitor fails, the device's", true, 0, true, E_INVALIDARG, 144, kDevice},
+                      DpiCase{"monitor answers 0, the device's", false, 0, true, S_OK, 0, kDevice},
+                      DpiCase{"window answers 0 and no monitor lookup, the device's", true, 0, false, S_OK, 0,
+                              kDevice},
+                      DpiCase{"neither lookup, the device's", false, 0, false, S_OK, 0, kDevice}),
+    LabelName());
+
+// Both are in Wine; through the pointers they answer as the system does.
+TEST_F(DpiWindow, TheSystemsLookupsAreFoundAndAnswer) {
+    const win32::DpiSources& system = win32::SystemDpiSources();
+    ASSERT_NE(system.forWindow, nullptr);
+    ASSERT_NE(system.forMonitor, nullptr);
+    EXPECT_GT(system.forWindow(window_), 0u);
+    EXPECT_GT(win32::MonitorDpi(window_, system), 0u);
+    EXPECT_EQ(&win32::SystemDpiSources(), &system) << "looked up once";
 }
 
 }  // namespace

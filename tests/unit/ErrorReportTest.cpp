@@ -1,50 +1,220 @@
-// The two-line text of the last-resort error report.
+// The last-resort error report: its texts, written with the heap refused (it
+// may be what ran out), and the error objects it tells of.
 #include "common/Exceptions.h"
+
+#include "LabelName.h"
+#include "RefusedHeap.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstddef>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
 namespace {
 
-struct ReportCase {
-    std::string className;
-    std::string module;
-    unsigned long long offset;
-    std::string message;
+constexpr std::size_t kReportSize = 8192;  // as the report's buffer
+
+// ---- The texts ---------------------------------------------------------------------
+
+struct TextCase {
+    const char* label;
+    std::size_t size;  // of the buffer the text is written into
+    void (*write)(char* out, std::size_t size);
     std::string expected;
 };
 
-class ErrorReport : public ::testing::TestWithParam<ReportCase> {};
+class ReportText : public ::testing::TestWithParam<TextCase> {};
 
-TEST_P(ErrorReport, Text) {
-    const ReportCase& c = GetParam();
-    EXPECT_EQ(FormatErrorReport(c.className, c.module, c.offset, c.message), c.expected);
+// Bytes past the buffer's size stay as they were.
+TEST_P(ReportText, IsWrittenWithTheHeapRefused) {
+    const TextCase& c = GetParam();
+    std::array<char, kReportSize + 16> buffer{};
+    buffer.fill('#');
+    {
+        const HeapRefused refused;
+        c.write(buffer.data(), c.size);
+    }
+    const std::string written = c.size != 0 ? buffer.data() : "";
+    EXPECT_EQ(written, c.expected);
+    EXPECT_EQ(std::string(buffer.begin() + static_cast<std::ptrdiff_t>(c.size), buffer.end()),
+              std::string(buffer.size() - c.size, '#'))
+        << "nothing is written past the buffer";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ErrorReport,
-    ::testing::Values(
-        ReportCase{"EInOutError", "Uninstall.exe", 0x1A2B, "File not found",
-                   "Exception EInOutError in module Uninstall.exe at 00001A2B.\nFile not found."},
-        ReportCase{"ERegistryException", "Uninstall.exe", 0xABCDEF, "Invalid data type for 'AppData'",
-                   "Exception ERegistryException in module Uninstall.exe at 00ABCDEF.\n"
-                   "Invalid data type for 'AppData'."},
-        ReportCase{"EOutOfMemory", "Uninstall.exe", 0xFFFFFFFF, "Already stopped.",
-                   "Exception EOutOfMemory in module Uninstall.exe at FFFFFFFF.\nAlready stopped."},
-        ReportCase{"Exception", "Uninstall.exe", 0, "", "Exception Exception in module Uninstall.exe at 00000000.\n"},
-        ReportCase{"EAccessViolation", "kernel32.dll", 0xdeadbeefULL, "Wait...",
-                   "Exception EAccessViolation in module kernel32.dll at DEADBEEF.\nWait..."},
-        ReportCase{"EInOutError", "Uninstall.exe", 0x10, "I/O error 32 ",
-                   "Exception EInOutError in module Uninstall.exe at 00000010.\nI/O error 32 ."}));
+const std::string kLongMessage(3 * kReportSize, 'x');
+
+std::vector<TextCase> TextCases() {
+    const std::string reportHead = "Exception EInOutError in module Uninstall.exe at 00001A2B.\n";
+    return {
+        {"report of an error in the exe", kReportSize,
+         [](char* out, std::size_t size) {
+             FormatErrorReport(out, size, "EInOutError", "Uninstall.exe", 0x1A2B, 8, "File not found");
+         },
+         reportHead + "File not found."},
+        {"report quoting a name", kReportSize,
+         [](char* out, std::size_t size) {
+             FormatErrorReport(out, size, "ERegistryException", "Uninstall.exe", 0xABCDEF, 8,
+                               "Invalid data type for 'AppData'");
+         },
+         "Exception ERegistryException in module Uninstall.exe at 00ABCDEF.\nInvalid data type for 'AppData'."},
+        {"report whose message has its full stop", kReportSize,
+         [](char* out, std::size_t size) {
+             FormatErrorReport(out, size, "EOutOfMemory", "Uninstall.exe", 0xFFFFFFFF, 8, "Already stopped.");
+         },
+         "Exception EOutOfMemory in module Uninstall.exe at FFFFFFFF.\nAlready stopped."},
+        {"report whose message ends in dots", kReportSize,
+         [](char* out, std::size_t size) {
+             FormatErrorReport(out, size, "EAccessViolation", "kernel32.dll", 0xdeadbeef, 8, "Wait...");
+         },
+         "Exception EAccessViolation in module kernel32.dll at DEADBEEF.\nWait..."},
+        {"report whose message ends in a blank", kReportSize,
+         [](char* out, std::size_t size) {
+             FormatErrorReport(out, size, "EInOutError", "Uninstall.exe", 0x10, 8, "I/O error 32 ");
+         },
+         "Exception EInOutError in module Uninstall.exe at 00000010.\nI/O error 32 ."},
+        {"report with no message", kReportSize,
+         [](char* out, std::size_t size) { FormatErrorReport(out, size, "Exception", "Uninstall.exe", 0, 8, ""); },
+         "Exception Exception in module Uninstall.exe at 00000000.\n"},
+        {"report on a 64 bit build", kReportSize,
+         [](char* out, std::size_t size) {
+             FormatErrorReport(out, size, "EInOutError", "Uninstall.exe", 0x1A2B, 16, "File not found");
+         },
+         "Exception EInOutError in module Uninstall.exe at 0000000000001A2B.\nFile not found."},
+        {"report of an address past 4 GiB", kReportSize,
+         [](char* out, std::size_t size) {
+             FormatErrorReport(out, size, "EAccessViolation", "ntdll.dll", 0x7FFE12345678ABCDULL, 16, "Boom");
+         },
+         "Exception EAccessViolation in module ntdll.dll at 7FFE12345678ABCD.\nBoom."},
+        {"report longer than its buffer", kReportSize,
+         [](char* out, std::size_t size) {
+             FormatErrorReport(out, size, "EInOutError", "Uninstall.exe", 0x1A2B, 8, kLongMessage.c_str());
+         },
+         (reportHead + kLongMessage).substr(0, kReportSize - 1)},
+        {"report cut inside its address", 54,
+         [](char* out, std::size_t size) {
+             FormatErrorReport(out, size, "EInOutError", "Uninstall.exe", 0x1A2B, 8, "File not found");
+         },
+         reportHead.substr(0, 53)},
+        {"report into one byte", 1,
+         [](char* out, std::size_t size) {
+             FormatErrorReport(out, size, "EInOutError", "Uninstall.exe", 0x1A2B, 8, "File not found");
+         },
+         ""},
+        {"report into no bytes", 0,
+         [](char* out, std::size_t size) {
+             FormatErrorReport(out, size, "EInOutError", "Uninstall.exe", 0x1A2B, 8, "File not found");
+         },
+         ""},
+        {"read of memory", 256,
+         [](char* out, std::size_t size) { FormatAccessViolation(out, size, 0x00401A2B, false, 0, 8); },
+         "Access violation at address 00401A2B. Read of address 00000000"},
+        {"write of memory", 256,
+         [](char* out, std::size_t size) { FormatAccessViolation(out, size, 0x00401A2B, true, 0xFFFFFFFC, 8); },
+         "Access violation at address 00401A2B. Write of address FFFFFFFC"},
+        {"write of memory on a 64 bit build", 256,
+         [](char* out, std::size_t size) {
+             FormatAccessViolation(out, size, 0x00007FF6ABCD1234ULL, true, 0xFFFFF80000000010ULL, 16);
+         },
+         "Access violation at address 00007FF6ABCD1234. Write of address FFFFF80000000010"},
+        {"read of low memory on a 64 bit build", 256,
+         [](char* out, std::size_t size) { FormatAccessViolation(out, size, 0x140001000ULL, false, 8, 16); },
+         "Access violation at address 0000000140001000. Read of address 0000000000000008"},
+        {"access violation cut", 40,
+         [](char* out, std::size_t size) { FormatAccessViolation(out, size, 0x00401A2B, false, 0, 8); },
+         "Access violation at address 00401A2B. R"},
+        {"other fault", 256, [](char* out, std::size_t size) { FormatExternalException(out, size, 0xE06D7363); },
+         "External exception E06D7363"},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReportText, ::testing::ValuesIn(TextCases()), LabelName());
+
+// ---- What it tells of the error ---------------------------------------------------------
+
+const char kFallback = 0;  // where the report stands for an error that does not know
+
+struct DescribeCase {
+    const char* label;
+    std::exception_ptr error;
+    std::string className;
+    std::string message;
+    const void* address;
+};
+
+class ReportedError : public ::testing::TestWithParam<DescribeCase> {};
+
+TEST_P(ReportedError, IsToldWithTheHeapRefused) {
+    const DescribeCase& c = GetParam();
+    ErrorFacts facts{};
+    {
+        const HeapRefused refused;
+        facts = DescribeError(c.error, &kFallback);
+    }
+    EXPECT_EQ(facts.className, c.className);
+    EXPECT_EQ(facts.message, c.message);
+    EXPECT_EQ(facts.address, c.address);
+}
+
+std::vector<DescribeCase> DescribeCases() {
+    const EInOutError io(2);
+    const EOSError os(1400, "Invalid window handle.");
+    return {
+        {"input error", std::make_exception_ptr(io), "EInOutError", "File not found", io.Address()},
+        {"system error", std::make_exception_ptr(os), "EOSError",
+         "System Error.  Code: 1400.\r\nInvalid window handle.", os.Address()},
+        {"out of memory", std::make_exception_ptr(std::bad_alloc()), "EOutOfMemory", "Out of memory", &kFallback},
+        {"library error", std::make_exception_ptr(std::runtime_error("vector too long")), "Exception",
+         "vector too long", &kFallback},
+        {"not an error object", std::make_exception_ptr(7), "Exception", "", &kFallback},
+        {"nothing", std::exception_ptr(), "Exception", "", &kFallback},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReportedError, ::testing::ValuesIn(DescribeCases()), LabelName());
+
+// The cases above show nothing unless the heap is truly refused while a
+// HeapRefused lives.
+void* volatile g_block = nullptr;
+
+TEST(HeapRefused, NewThrowsWhileItLives) {
+    bool refused = false;
+    {
+        const HeapRefused heap;
+        try {
+            g_block = ::operator new(16);
+        } catch (const std::bad_alloc&) {
+            refused = true;
+        }
+    }
+    EXPECT_TRUE(refused);
+    ::operator delete(g_block);
+    g_block = ::operator new(16);
+    EXPECT_NE(g_block, nullptr) << "the heap is back once it goes";
+    ::operator delete(g_block);
+}
+
+// ---- The error objects ------------------------------------------------------------------
 
 TEST(ErrorObjects, CarryClassNameAndMessage) {
     const EInOutError io(5);
     EXPECT_EQ(io.ClassName(), "EInOutError");
     EXPECT_EQ(io.Message(), "File access denied");
     EXPECT_STREQ(io.what(), "File access denied");
+    EXPECT_EQ(io.ErrorCode(), 5u);
+    EXPECT_NE(io.Address(), nullptr);
     const ERegistryException registry("Failed to get data for 'AppData'");
     EXPECT_EQ(registry.ClassName(), "ERegistryException");
     EXPECT_EQ(registry.Message(), "Failed to get data for 'AppData'");
-    EXPECT_NE(io.Address(), nullptr);
+    const EOSError os(5, "Access is denied.");
+    EXPECT_EQ(os.ClassName(), "EOSError");
+    EXPECT_EQ(os.Message(), "System Error.  Code: 5.\r\nAccess is denied.");
+    EXPECT_EQ(os.ErrorCode(), 5u);
+    EXPECT_EQ(EOSError(1234, "").Message(), "System Error.  Code: 1234.")
+        << "a code the system has no text for ends the message";
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ add_executable(unit_tests
   ${_unit_program_sources}
   ${CMAKE_CURRENT_LIST_DIR}/CatalogSettingTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ErrorReportTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RefusedHeap.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppDataPathTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RemoveFolderTreeTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UninstallActionTest.cpp

@@ -7,8 +7,6 @@
 
 #include <windows.h>
 
-#include <new>
-#include <string>
 
 TApplication* Application = nullptr;
 
@@ -39,57 +37,65 @@ TApplication* StartApplication(HINSTANCE instance) {
     return new Win32Application(handle);
 }
 
-std::string BaseName(const char* path) {
+// Addresses are shown with the width of a pointer: 8 hex digits on the
+// 32-bit exe, 16 on the 64-bit one.
+constexpr int kAddressDigits = 2 * sizeof(void*);
+
+// The report is written without the heap (it may be what ran out) and into
+// static storage rather than onto a stack a fault may have nearly spent; the
+// program ends after it, so one of each is enough.
+char g_faultMessage[256];
+char g_modulePath[MAX_PATH + 1];
+char g_report[8192];
+
+const char* BaseName(const char* path) noexcept {
     const char* name = path;
     for (const char* p = path; *p; ++p)
         if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
     return name;
 }
 
-// The module that holds an address and the address's offset in it; an
-// address in no module is shown against the executable, less 4096.
-void LocateAddress(const void* address, std::string& module, unsigned long long& offset) {
-    char path[MAX_PATH + 1] = "";
+// The file name of the module that holds an address (in path) and the
+// address's offset in it; an address in no module is shown against the
+// executable, less 4096.
+const char* LocateAddress(const void* address, char (&path)[MAX_PATH + 1], unsigned long long& offset) noexcept {
     MEMORY_BASIC_INFORMATION info{};
     if (VirtualQuery(address, &info, sizeof info) == sizeof info && info.State == MEM_COMMIT &&
         info.AllocationBase &&
         GetModuleFileNameA(static_cast<HMODULE>(info.AllocationBase), path, MAX_PATH) != 0) {
-        module = BaseName(path);
         offset = reinterpret_cast<ULONG_PTR>(address) - reinterpret_cast<ULONG_PTR>(info.AllocationBase);
-        return;
+        return BaseName(path);
     }
     GetModuleFileNameA(nullptr, path, MAX_PATH);
-    module = BaseName(path);
     offset = reinterpret_cast<ULONG_PTR>(address) - 4096;
+    return BaseName(path);
 }
 
-[[noreturn]] void ShowReportAndEnd(const std::string& className, const std::string& message, const void* address) {
-    std::string module;
+[[noreturn]] void ShowReportAndEnd(const char* className, const char* message, const void* address) noexcept {
     unsigned long long offset = 0;
-    LocateAddress(address, module, offset);
-    const std::string text = FormatErrorReport(className, module, offset, message);
-    MessageBoxA(nullptr, text.c_str(), "Application Error", MB_ICONERROR | MB_TASKMODAL);
+    const char* module = LocateAddress(address, g_modulePath, offset);
+    FormatErrorReport(g_report, sizeof g_report, className, module, offset, kAddressDigits, message);
+    MessageBoxA(nullptr, g_report, "Application Error", MB_ICONERROR | MB_TASKMODAL);
     runtime::EndProgram(1);
 }
 
-bool InThisModule(const void* address) {
+bool InThisModule(const void* address) noexcept {
     MEMORY_BASIC_INFORMATION info{};
     return VirtualQuery(address, &info, sizeof info) == sizeof info &&
            info.AllocationBase == static_cast<void*>(GetModuleHandleA(nullptr));
 }
 
 // Hardware faults become error objects like the program's own errors.
-bool DescribeFault(const EXCEPTION_RECORD& record, std::string& className, std::string& message) {
-    const auto where = reinterpret_cast<ULONG_PTR>(record.ExceptionAddress);
+bool DescribeFault(const EXCEPTION_RECORD& record, const char*& className, const char*& message) noexcept {
     switch (record.ExceptionCode) {
-    case EXCEPTION_ACCESS_VIOLATION: {
-        const bool write = record.NumberParameters > 0 && record.ExceptionInformation[0] == 1;
+    case EXCEPTION_ACCESS_VIOLATION:
         className = "EAccessViolation";
-        message = "Access violation at address " + FormatAddress(where) + ". " + (write ? "Write" : "Read") +
-                  " of address " +
-                  FormatAddress(record.NumberParameters > 1 ? record.ExceptionInformation[1] : 0);
+        FormatAccessViolation(g_faultMessage, sizeof g_faultMessage,
+                              reinterpret_cast<ULONG_PTR>(record.ExceptionAddress),
+                              record.NumberParameters > 0 && record.ExceptionInformation[0] == 1,
+                              record.NumberParameters > 1 ? record.ExceptionInformation[1] : 0, kAddressDigits);
+        message = g_faultMessage;
         return true;
-    }
     case EXCEPTION_INT_DIVIDE_BY_ZERO:
         className = "EDivByZero";
         message = "Division by zero";
@@ -105,7 +111,8 @@ bool DescribeFault(const EXCEPTION_RECORD& record, std::string& className, std::
         return true;
     default:
         className = "EExternalException";
-        message = "External exception " + FormatAddress(record.ExceptionCode);
+        FormatExternalException(g_faultMessage, sizeof g_faultMessage, record.ExceptionCode);
+        message = g_faultMessage;
         return false;
     }
 }
@@ -114,7 +121,8 @@ bool DescribeFault(const EXCEPTION_RECORD& record, std::string& className, std::
 // inside a window procedure.
 LONG CALLBACK OnFault(EXCEPTION_POINTERS* pointers) {
     const EXCEPTION_RECORD& record = *pointers->ExceptionRecord;
-    std::string className, message;
+    const char* className = nullptr;
+    const char* message = nullptr;
     if (record.ExceptionCode == EXCEPTION_STACK_OVERFLOW || !InThisModule(record.ExceptionAddress) ||
         !DescribeFault(record, className, message))
         return EXCEPTION_CONTINUE_SEARCH;
@@ -123,7 +131,8 @@ LONG CALLBACK OnFault(EXCEPTION_POINTERS* pointers) {
 
 LONG WINAPI OnUnhandled(EXCEPTION_POINTERS* pointers) {
     const EXCEPTION_RECORD& record = *pointers->ExceptionRecord;
-    std::string className, message;
+    const char* className = nullptr;
+    const char* message = nullptr;
     DescribeFault(record, className, message);
     ShowReportAndEnd(className, message, record.ExceptionAddress);
 }
@@ -143,28 +152,12 @@ void LoadDllsFromSystemOnly() {
 
 namespace runtime {
 
-void ReportAndEnd(const std::exception_ptr& error) {
-    std::string className = "Exception";
-    std::string message;
-    const void* address = __builtin_extract_return_addr(__builtin_return_address(0));
-    try {
-        std::rethrow_exception(error);
-    } catch (const Exception& e) {
-        className = e.ClassName();
-        message = e.Message();
-        address = e.Address();
-    } catch (const std::bad_alloc&) {
-        const EOutOfMemory outOfMemory;
-        className = outOfMemory.ClassName();
-        message = outOfMemory.Message();
-    } catch (const std::exception& e) {
-        message = e.what();
-    } catch (...) {
-    }
-    ShowReportAndEnd(className, message, address);
+void ReportAndEnd(const std::exception_ptr& error) noexcept {
+    const ErrorFacts facts = DescribeError(error, __builtin_extract_return_addr(__builtin_return_address(0)));
+    ShowReportAndEnd(facts.className, facts.message, facts.address);
 }
 
-void EndProgram(int code) {
+void EndProgram(int code) noexcept {
     delete Application;
     Application = nullptr;
     if (g_faultHandler) RemoveVectoredExceptionHandler(g_faultHandler);

@@ -6,11 +6,12 @@
 namespace runtime {
 
 // Shows the error report for an error that reached the top and ends the
-// process with exit code 1.
-[[noreturn]] void ReportAndEnd(const std::exception_ptr& error);
+// process with exit code 1. It needs no heap and throws nothing, so that an
+// error while reporting (memory gone) cannot escape into the system's frames.
+[[noreturn]] void ReportAndEnd(const std::exception_ptr& error) noexcept;
 
 // Stops the run-time (the application window goes) and ends the process.
-[[noreturn]] void EndProgram(int code);
+[[noreturn]] void EndProgram(int code) noexcept;
 
 }  // namespace runtime
 

@@ -4,7 +4,9 @@
 // window's DPI, again whenever the window moves to a screen of another DPI.
 #include "platform/Toolkit.h"
 
+#include "common/Exceptions.h"
 #include "common/Layout.h"
+#include "platform/win32/Dpi.h"
 #include "platform/win32/Owned.h"
 #include "platform/win32/Runtime.h"
 #include "platform/win32/Wtf8.h"
@@ -115,21 +117,6 @@ Call User32Call(const char* name) {
 }
 
 void ShowFocusCues(HWND handle) { SendMessageA(handle, WM_UPDATEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0); }
-
-// The window's own DPI where the system keeps one per window (looked up, so
-// that the program still starts where it does not), else the system's.
-int WindowDpi(HWND handle) {
-    using GetDpiForWindowCall = UINT(WINAPI*)(HWND);
-    const auto getDpiForWindow = reinterpret_cast<GetDpiForWindowCall>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "GetDpiForWindow")));
-    int dpi = getDpiForWindow ? static_cast<int>(getDpiForWindow(handle)) : 0;
-    if (dpi <= 0) {
-        HDC screen = GetDC(nullptr);
-        dpi = GetDeviceCaps(screen, LOGPIXELSY);
-        ReleaseDC(nullptr, screen);
-    }
-    return dpi > 0 ? dpi : layout::kDesignDpi;
-}
 
 // A live control to its box at its DPI; flags may keep its place or size.
 void Place(Control* control, UINT flags) {
@@ -356,19 +343,28 @@ void DrainQueue() {
 
 Control* NewForm(Control* parent, const std::string& caption) {
     RegisterFormClass();
-    auto* form = new Control();
+    auto form = std::make_unique<Control>();
     form->parent = parent;
     form->text = caption;
     form->style = WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
     form->exStyle = WS_EX_CONTROLPARENT;
-    form->handle = CreateWindowExA(form->exStyle, kFormClass, caption.c_str(), form->style, CW_USEDEFAULT,
-                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, parent ? parent->handle : nullptr,
-                                   nullptr, GetModuleHandleA(nullptr), form);
-    form->dpi = WindowDpi(form->handle);
+    HWND handle = CreateWindowExA(form->exStyle, kFormClass, caption.c_str(), form->style, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, parent ? parent->handle : nullptr,
+                                  nullptr, GetModuleHandleA(nullptr), form.get());
+    if (!handle) {
+        // Without its window the program would wait for ever: it ends with
+        // the error report. A window that failed after WM_NCCREATE is gone
+        // already, so the form must not destroy its handle.
+        const DWORD error = GetLastError();
+        form->handle = nullptr;
+        throw EOSError(error, platform::ErrorText(error));
+    }
+    form->handle = handle;
+    form->dpi = win32::DpiOf(handle, win32::SystemDpiSources());
     // Only windows made after a main window exists get the program's icon.
-    if (!g_mainWindow) ClearBigIcon(form);
-    ShowFocusCues(form->handle);
-    return form;
+    if (!g_mainWindow) ClearBigIcon(form.get());
+    ShowFocusCues(handle);
+    return form.release();
 }
 
 Control* NewButton(Control* parent, const std::string& text) {
