@@ -111,10 +111,6 @@ bool ReadRect(LPARAM lParam, RECT& rect) {
            read == sizeof rect;
 }
 
-template <class Call>
-Call User32Call(const char* name) {
-    return reinterpret_cast<Call>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), name)));
-}
 
 void ShowFocusCues(HWND handle) { SendMessageA(handle, WM_UPDATEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0); }
 
@@ -502,14 +498,15 @@ std::uint32_t MessageTime() {
 SessionEndBlock::SessionEndBlock(Control* window, const std::string& reason) : window_(window) {
     ++g_sessionEndBlocks;
     using CreateCall = BOOL(WINAPI*)(HWND, LPCWSTR);
-    static const auto create = User32Call<CreateCall>("ShutdownBlockReasonCreate");
+    static const auto create = win32::LookUp<CreateCall>(GetModuleHandleW(L"user32.dll"), "ShutdownBlockReasonCreate");
     if (create && window_ && window_->handle) create(window_->handle, wtf8::ToSystem(reason).data());
 }
 
 SessionEndBlock::~SessionEndBlock() {
     --g_sessionEndBlocks;
     using DestroyCall = BOOL(WINAPI*)(HWND);
-    static const auto destroy = User32Call<DestroyCall>("ShutdownBlockReasonDestroy");
+    static const auto destroy =
+        win32::LookUp<DestroyCall>(GetModuleHandleW(L"user32.dll"), "ShutdownBlockReasonDestroy");
     if (destroy && window_ && window_->handle) destroy(window_->handle);
 }
 
