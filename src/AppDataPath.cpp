@@ -1,6 +1,6 @@
 #include "AppDataPath.h"
 
-#include "common/Registry.h"
+#include "platform/Registry.h"
 
 namespace {
 

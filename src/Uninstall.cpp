@@ -1,5 +1,6 @@
 // Trovamix Uninstaller: removes the catalog's per-user data folder.
 #include "Unit1.h"
+#include "platform/Application.h"
 
 int ProgramMain() {
     BuildMainWindow(Form1, nullptr);

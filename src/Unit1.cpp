@@ -3,9 +3,10 @@
 #include "AppDataPath.h"
 #include "FolderWalk.h"
 #include "SafePath.h"
-#include "common/PathShape.h"
 #include "SettingsScanner.h"
 #include "common/Exceptions.h"
+#include "common/PathShape.h"
+#include "platform/Application.h"
 #include "platform/Platform.h"
 
 #include <algorithm>

@@ -9,25 +9,6 @@
 #include <memory>
 #include <string>
 
-// The program's body; the platform's start routine calls it once the run-time
-// is up and ends the process with its result.
-int ProgramMain();
-
-// The application object, created at start-up with its hidden window.
-class TApplication {
-public:
-    explicit TApplication(platform::WindowHandle handle) : handle_(handle) {}
-    TApplication(const TApplication&) = delete;
-    TApplication& operator=(const TApplication&) = delete;
-    virtual ~TApplication() = default;
-    virtual platform::WindowHandle Handle() const { return handle_; }
-
-private:
-    platform::WindowHandle handle_;
-};
-
-extern TApplication* Application;
-
 namespace toolkit {
 
 struct Control;  // a window or a control; owned by the toolkit

@@ -8,7 +8,7 @@
 // Not thread-safe: the program has one thread.
 #pragma once
 
-#include "common/Layout.h"
+#include "platform/Layout.h"
 #include "platform/Platform.h"
 #include "platform/Toolkit.h"
 

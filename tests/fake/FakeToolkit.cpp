@@ -3,6 +3,7 @@
 #include "FakePlatform.h"
 
 #include "FakeInternal.h"
+#include "platform/Application.h"
 
 #include <memory>
 

@@ -68,8 +68,6 @@ const PVOID g_faultWatch = AddVectoredExceptionHandler(1, OnFault);
 
 // ---- What the toolkit needs of the run-time -------------------------------------
 
-TApplication* Application = nullptr;
-
 namespace runtime {
 
 void ReportAndEnd(const std::exception_ptr&) noexcept {

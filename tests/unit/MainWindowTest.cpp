@@ -2,7 +2,7 @@
 #include "FakeTest.h"
 
 #include "common/Exceptions.h"
-#include "common/Layout.h"
+#include "platform/Layout.h"
 
 namespace {
 

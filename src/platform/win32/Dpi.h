@@ -5,7 +5,7 @@
 // up at run time, so that the program still starts where they are missing.
 #pragma once
 
-#include "common/Layout.h"
+#include "platform/Layout.h"
 
 #include <windows.h>
 #include <shellscalingapi.h>

@@ -3,7 +3,7 @@
 #include "platform/win32/Runtime.h"
 
 #include "common/Exceptions.h"
-#include "platform/Toolkit.h"
+#include "platform/Application.h"
 
 #include <windows.h>
 

@@ -5,7 +5,7 @@
 #include "platform/Toolkit.h"
 
 #include "common/Exceptions.h"
-#include "common/Layout.h"
+#include "platform/Layout.h"
 #include "platform/win32/Dpi.h"
 #include "platform/win32/Owned.h"
 #include "platform/win32/Runtime.h"
