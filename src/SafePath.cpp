@@ -23,18 +23,15 @@ bool ValidName(const char* part, std::size_t size) {
 
 bool SafeBaseFolder(const std::string& path, std::string& base) {
     const pathshape::Shape shape = pathshape::Read(path, true);
+    const bool drive = shape.root == Root::Drive || shape.root == Root::LongDrive;
+    const bool share = shape.root == Root::Share || shape.root == Root::LongShare;
+    if (!drive && !share) return false;  // not absolute, or a device
     // Already long: nothing in it may be reinterpreted.
     const bool literal = shape.root == Root::LongDrive || shape.root == Root::LongShare;
-    std::string out;
-    switch (shape.root) {
-    case Root::Drive: out = path.substr(0, 2); break;
-    case Root::LongDrive: out = path.substr(4, 2); break;
-    case Root::Share:
-    case Root::LongShare: out = "\\"; break;
-    default: return false;  // not absolute, or a device
-    }
+    // "C:", or the "\" a share's server follows.
+    std::string out = drive ? path.substr(literal ? 4 : 0, 2) : std::string(1, '\\');
     // A share's server and name are its root: ".." may not climb over them.
-    const std::size_t rootParts = out == "\\" ? 2 : 0;
+    const std::size_t rootParts = share ? 2 : 0;
     std::size_t parts = 0;
     for (std::size_t start = shape.partsAt; start <= path.size();) {
         std::size_t end = start;

@@ -20,118 +20,115 @@ constexpr std::size_t kReportSize = 8192;  // as the report's buffer
 
 // ---- The texts ---------------------------------------------------------------------
 
-struct TextCase {
-    const char* label;
-    std::size_t size;  // of the buffer the text is written into
-    void (*write)(char* out, std::size_t size);
-    std::string expected;
-};
-
-class ReportText : public ::testing::TestWithParam<TextCase> {};
-
-// Bytes past the buffer's size stay as they were.
-TEST_P(ReportText, IsWrittenWithTheHeapRefused) {
-    const TextCase& c = GetParam();
+// Writes with the heap refused; bytes past the buffer's size stay as they were.
+template <class Write>
+void ExpectWritten(std::size_t size, Write write, const std::string& expected) {
     std::array<char, kReportSize + 16> buffer{};
     buffer.fill('#');
     {
         const HeapRefused refused;
-        c.write(buffer.data(), c.size);
+        write(buffer.data(), size);
     }
-    const std::string written = c.size != 0 ? buffer.data() : "";
-    EXPECT_EQ(written, c.expected);
-    EXPECT_EQ(std::string(buffer.begin() + static_cast<std::ptrdiff_t>(c.size), buffer.end()),
-              std::string(buffer.size() - c.size, '#'))
+    const std::string written = size != 0 ? buffer.data() : "";
+    EXPECT_EQ(written, expected);
+    EXPECT_EQ(std::string(buffer.begin() + static_cast<std::ptrdiff_t>(size), buffer.end()),
+              std::string(buffer.size() - size, '#'))
         << "nothing is written past the buffer";
 }
 
 const std::string kLongMessage(3 * kReportSize, 'x');
+const std::string kHead = "Exception EInOutError in module Uninstall.exe at 00001A2B.\n";
 
-std::vector<TextCase> TextCases() {
-    const std::string reportHead = "Exception EInOutError in module Uninstall.exe at 00001A2B.\n";
-    return {
-        {"report of an error in the exe", kReportSize,
-         [](char* out, std::size_t size) {
-             FormatErrorReport(out, size, "EInOutError", "Uninstall.exe", 0x1A2B, 8, "File not found");
-         },
-         reportHead + "File not found."},
-        {"report quoting a name", kReportSize,
-         [](char* out, std::size_t size) {
-             FormatErrorReport(out, size, "ERegistryException", "Uninstall.exe", 0xABCDEF, 8,
-                               "Invalid data type for 'AppData'");
-         },
-         "Exception ERegistryException in module Uninstall.exe at 00ABCDEF.\nInvalid data type for 'AppData'."},
-        {"report whose message has its full stop", kReportSize,
-         [](char* out, std::size_t size) {
-             FormatErrorReport(out, size, "EOutOfMemory", "Uninstall.exe", 0xFFFFFFFF, 8, "Already stopped.");
-         },
-         "Exception EOutOfMemory in module Uninstall.exe at FFFFFFFF.\nAlready stopped."},
-        {"report whose message ends in dots", kReportSize,
-         [](char* out, std::size_t size) {
-             FormatErrorReport(out, size, "EAccessViolation", "kernel32.dll", 0xdeadbeef, 8, "Wait...");
-         },
-         "Exception EAccessViolation in module kernel32.dll at DEADBEEF.\nWait..."},
-        {"report whose message ends in a blank", kReportSize,
-         [](char* out, std::size_t size) {
-             FormatErrorReport(out, size, "EInOutError", "Uninstall.exe", 0x10, 8, "I/O error 32 ");
-         },
-         "Exception EInOutError in module Uninstall.exe at 00000010.\nI/O error 32 ."},
-        {"report with no message", kReportSize,
-         [](char* out, std::size_t size) { FormatErrorReport(out, size, "Exception", "Uninstall.exe", 0, 8, ""); },
-         "Exception Exception in module Uninstall.exe at 00000000.\n"},
-        {"report on a 64 bit build", kReportSize,
-         [](char* out, std::size_t size) {
-             FormatErrorReport(out, size, "EInOutError", "Uninstall.exe", 0x1A2B, 16, "File not found");
-         },
-         "Exception EInOutError in module Uninstall.exe at 0000000000001A2B.\nFile not found."},
-        {"report of an address past 4 GiB", kReportSize,
-         [](char* out, std::size_t size) {
-             FormatErrorReport(out, size, "EAccessViolation", "ntdll.dll", 0x7FFE12345678ABCDULL, 16, "Boom");
-         },
-         "Exception EAccessViolation in module ntdll.dll at 7FFE12345678ABCD.\nBoom."},
-        {"report longer than its buffer", kReportSize,
-         [](char* out, std::size_t size) {
-             FormatErrorReport(out, size, "EInOutError", "Uninstall.exe", 0x1A2B, 8, kLongMessage.c_str());
-         },
-         (reportHead + kLongMessage).substr(0, kReportSize - 1)},
-        {"report cut inside its address", 54,
-         [](char* out, std::size_t size) {
-             FormatErrorReport(out, size, "EInOutError", "Uninstall.exe", 0x1A2B, 8, "File not found");
-         },
-         reportHead.substr(0, 53)},
-        {"report into one byte", 1,
-         [](char* out, std::size_t size) {
-             FormatErrorReport(out, size, "EInOutError", "Uninstall.exe", 0x1A2B, 8, "File not found");
-         },
-         ""},
-        {"report into no bytes", 0,
-         [](char* out, std::size_t size) {
-             FormatErrorReport(out, size, "EInOutError", "Uninstall.exe", 0x1A2B, 8, "File not found");
-         },
-         ""},
-        {"read of memory", 256,
-         [](char* out, std::size_t size) { FormatAccessViolation(out, size, 0x00401A2B, false, 0, 8); },
-         "Access violation at address 00401A2B. Read of address 00000000"},
-        {"write of memory", 256,
-         [](char* out, std::size_t size) { FormatAccessViolation(out, size, 0x00401A2B, true, 0xFFFFFFFC, 8); },
-         "Access violation at address 00401A2B. Write of address FFFFFFFC"},
-        {"write of memory on a 64 bit build", 256,
-         [](char* out, std::size_t size) {
-             FormatAccessViolation(out, size, 0x00007FF6ABCD1234ULL, true, 0xFFFFF80000000010ULL, 16);
-         },
-         "Access violation at address 00007FF6ABCD1234. Write of address FFFFF80000000010"},
-        {"read of low memory on a 64 bit build", 256,
-         [](char* out, std::size_t size) { FormatAccessViolation(out, size, 0x140001000ULL, false, 8, 16); },
-         "Access violation at address 0000000140001000. Read of address 0000000000000008"},
-        {"access violation cut", 40,
-         [](char* out, std::size_t size) { FormatAccessViolation(out, size, 0x00401A2B, false, 0, 8); },
-         "Access violation at address 00401A2B. R"},
-        {"other fault", 256, [](char* out, std::size_t size) { FormatExternalException(out, size, 0xE06D7363); },
-         "External exception E06D7363"},
-    };
+struct ReportCase {
+    const char* label;
+    std::size_t size;  // of the buffer the text is written into
+    const char* className;
+    const char* module;
+    unsigned long long offset;
+    int digits;
+    std::string message;
+    std::string expected;
+};
+
+class ReportText : public ::testing::TestWithParam<ReportCase> {};
+
+TEST_P(ReportText, IsWrittenWithTheHeapRefused) {
+    const ReportCase& c = GetParam();
+    ExpectWritten(
+        c.size,
+        [&c](char* out, std::size_t size) {
+            FormatErrorReport(out, size, c.className, c.module, c.offset, c.digits, c.message.c_str());
+        },
+        c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ReportText, ::testing::ValuesIn(TextCases()), LabelName());
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReportText,
+    ::testing::Values(
+        ReportCase{"error in the exe", kReportSize, "EInOutError", "Uninstall.exe", 0x1A2B, 8, "File not found",
+                   kHead + "File not found."},
+        ReportCase{"quoting a name", kReportSize, "ERegistryException", "Uninstall.exe", 0xABCDEF, 8,
+                   "Invalid data type for 'AppData'",
+                   "Exception ERegistryException in module Uninstall.exe at 00ABCDEF.\n"
+                   "Invalid data type for 'AppData'."},
+        ReportCase{"message with its full stop", kReportSize, "EOutOfMemory", "Uninstall.exe", 0xFFFFFFFF, 8,
+                   "Already stopped.", "Exception EOutOfMemory in module Uninstall.exe at FFFFFFFF.\nAlready stopped."},
+        ReportCase{"message ending in dots", kReportSize, "EAccessViolation", "kernel32.dll", 0xdeadbeef, 8, "Wait...",
+                   "Exception EAccessViolation in module kernel32.dll at DEADBEEF.\nWait..."},
+        ReportCase{"message ending in a blank", kReportSize, "EInOutError", "Uninstall.exe", 0x10, 8,
+                   "I/O error 32 ", "Exception EInOutError in module Uninstall.exe at 00000010.\nI/O error 32 ."},
+        ReportCase{"no message", kReportSize, "Exception", "Uninstall.exe", 0, 8, "",
+                   "Exception Exception in module Uninstall.exe at 00000000.\n"},
+        ReportCase{"64 bit build", kReportSize, "EInOutError", "Uninstall.exe", 0x1A2B, 16, "File not found",
+                   "Exception EInOutError in module Uninstall.exe at 0000000000001A2B.\nFile not found."},
+        ReportCase{"address past 4 GiB", kReportSize, "EAccessViolation", "ntdll.dll", 0x7FFE12345678ABCDULL, 16,
+                   "Boom", "Exception EAccessViolation in module ntdll.dll at 7FFE12345678ABCD.\nBoom."},
+        ReportCase{"longer than its buffer", kReportSize, "EInOutError", "Uninstall.exe", 0x1A2B, 8, kLongMessage,
+                   (kHead + kLongMessage).substr(0, kReportSize - 1)},
+        ReportCase{"cut inside its address", 54, "EInOutError", "Uninstall.exe", 0x1A2B, 8, "File not found",
+                   kHead.substr(0, 53)},
+        ReportCase{"into one byte", 1, "EInOutError", "Uninstall.exe", 0x1A2B, 8, "File not found", ""},
+        ReportCase{"into no bytes", 0, "EInOutError", "Uninstall.exe", 0x1A2B, 8, "File not found", ""}),
+    LabelName());
+
+struct FaultCase {
+    const char* label;
+    std::size_t size;
+    unsigned long long at;
+    bool write;
+    unsigned long long address;
+    int digits;
+    std::string expected;
+};
+
+class FaultText : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(FaultText, IsWrittenWithTheHeapRefused) {
+    const FaultCase& c = GetParam();
+    ExpectWritten(
+        c.size,
+        [&c](char* out, std::size_t size) { FormatAccessViolation(out, size, c.at, c.write, c.address, c.digits); },
+        c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FaultText,
+    ::testing::Values(
+        FaultCase{"read", 256, 0x00401A2B, false, 0, 8, "Access violation at address 00401A2B. Read of address 00000000"},
+        FaultCase{"write", 256, 0x00401A2B, true, 0xFFFFFFFC, 8,
+                  "Access violation at address 00401A2B. Write of address FFFFFFFC"},
+        FaultCase{"write on a 64 bit build", 256, 0x00007FF6ABCD1234ULL, true, 0xFFFFF80000000010ULL, 16,
+                  "Access violation at address 00007FF6ABCD1234. Write of address FFFFF80000000010"},
+        FaultCase{"read of low memory on a 64 bit build", 256, 0x140001000ULL, false, 8, 16,
+                  "Access violation at address 0000000140001000. Read of address 0000000000000008"},
+        FaultCase{"cut", 40, 0x00401A2B, false, 0, 8, "Access violation at address 00401A2B. R"}),
+    LabelName());
+
+TEST(OtherFaultText, IsItsCode) {
+    ExpectWritten(
+        256, [](char* out, std::size_t size) { FormatExternalException(out, size, 0xE06D7363); },
+        "External exception E06D7363");
+}
 
 // ---- What it tells of the error ---------------------------------------------------------
 
