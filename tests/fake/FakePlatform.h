@@ -81,8 +81,9 @@ void Reset();
 // "HKLM"), a separator and the key's path.
 // new-form, new-button, new-edit, post-close, message, run, click,
 // cursor (arg: wait or normal), dpi-change (arg: the new DPI), close-query
-// (ok when the window may close), quit, session-end-block (arg: the reason),
-// session-end-unblock, query-end-session (ok when the session may end).
+// (ok when the window may close), quit, session-end-block (arg: the window's
+// caption, a bar and the reason), session-end-unblock (arg: the caption),
+// query-end-session (ok when the session may end).
 struct Event {
     std::string op;
     std::string arg;

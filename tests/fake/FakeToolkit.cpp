@@ -262,12 +262,12 @@ std::uint32_t MessageTime() { return t.queued ? t.queuedAt : fake::Now(); }
 
 SessionEndBlock::SessionEndBlock(Control* window, const std::string& reason) : window_(window) {
     ++t.sessionEndBlocks;
-    fake::detail::Record("session-end-block", reason);
+    fake::detail::Record("session-end-block", Caption(window_) + "|" + reason);
 }
 
 SessionEndBlock::~SessionEndBlock() {
     --t.sessionEndBlocks;
-    fake::detail::Record("session-end-unblock", "");
+    fake::detail::Record("session-end-unblock", Caption(window_));
 }
 
 WaitCursor::WaitCursor() {

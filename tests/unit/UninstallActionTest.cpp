@@ -347,7 +347,7 @@ TEST_F(DuringARun, TheSessionsEndIsPutOffWithAReasonUntilTheBoxShows) {
     ASSERT_GE(answers.size(), 2u);
     EXPECT_THAT(std::vector<bool>(answers.begin(), answers.end() - 1), ::testing::Each(false));
     EXPECT_TRUE(answers.back()) << "once the box shows, the run is over";
-    EXPECT_THAT(fake::Log("session-end-block"), ElementsAre("Removing Trovamix data"));
+    EXPECT_THAT(fake::Log("session-end-block"), ElementsAre("Uninstaller|Removing Trovamix data"));
 }
 
 // Another copy of the program removing the same data folder.
