@@ -7,6 +7,8 @@
 namespace {
 
 std::string OSErrorMessage(unsigned code, const std::string& systemText) {
+    // A failure the system gave no number for would read "completed successfully".
+    if (code == 0) return "A call to an OS function failed";
     std::string message = "System Error.  Code: " + std::to_string(code) + ".";
     if (!systemText.empty()) message += "\r\n" + systemText;
     return message;

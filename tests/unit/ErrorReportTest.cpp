@@ -212,6 +212,8 @@ TEST(ErrorObjects, CarryClassNameAndMessage) {
     EXPECT_EQ(os.ErrorCode(), 5u);
     EXPECT_EQ(EOSError(1234, "").Message(), "System Error.  Code: 1234.")
         << "a code the system has no text for ends the message";
+    EXPECT_EQ(EOSError(0, "The operation completed successfully.").Message(), "A call to an OS function failed")
+        << "a failure the system gave no number for";
 }
 
 }  // namespace
