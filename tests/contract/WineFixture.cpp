@@ -39,6 +39,7 @@ DWORD SystemAttributes(unsigned attributes) {
 }
 
 const char kShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+const char kUserShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
 
 // Another copy of the program, as a thread of this one: a turn is held by a
 // thread, and a thread that ends without letting go has abandoned it.
@@ -80,7 +81,6 @@ DWORD WINAPI RunSender(void* parameter) {
     }
     return 0;
 }
-const char kUserShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
 
 class WineFixture : public Fixture {
 public:
@@ -206,20 +206,20 @@ public:
     }
 
     void HoldTurn(const std::string& name, int releaseAfterMs) override {
-        OtherCopy& copy = StartCopy(name, false, releaseAfterMs < 0 ? INFINITE : static_cast<DWORD>(releaseAfterMs));
-        if (!copy.took) Fail("the other copy could not take the turn " + name);
+        const Copy& other = StartCopy(name, false, releaseAfterMs < 0 ? INFINITE : static_cast<DWORD>(releaseAfterMs));
+        if (!other.copy.took) Fail("the other copy could not take the turn " + name);
     }
 
     void AbandonTurn(const std::string& name) override {
-        OtherCopy& copy = StartCopy(name, true, 0);
-        Join(copies_.back()->thread);
-        if (!copy.took) Fail("the other copy could not take the turn " + name);
+        Copy& other = StartCopy(name, true, 0);
+        Join(other.thread);
+        if (!other.copy.took) Fail("the other copy could not take the turn " + name);
     }
 
     bool OthersCanTakeTurn(const std::string& name) override {
-        OtherCopy& copy = StartCopy(name, false, 0);
-        Join(copies_.back()->thread);
-        return copy.took;
+        Copy& other = StartCopy(name, false, 0);
+        Join(other.thread);
+        return other.copy.took;
     }
 
     void KeepSendingMessages() override {
@@ -236,7 +236,7 @@ private:
         HANDLE thread = nullptr;
     };
 
-    OtherCopy& StartCopy(const std::string& name, bool abandon, DWORD releaseAfterMs) {
+    Copy& StartCopy(const std::string& name, bool abandon, DWORD releaseAfterMs) {
         copies_.push_back(std::make_unique<Copy>());
         Copy& started = *copies_.back();
         started.copy.name = Wide("Local\\" + name);
@@ -247,7 +247,7 @@ private:
         started.thread = CreateThread(nullptr, 0, RunOtherCopy, &started.copy, 0, nullptr);
         if (!started.thread) Fail("cannot start another copy", GetLastError());
         if (WaitForSingleObject(started.copy.taken, 10000) != WAIT_OBJECT_0) Fail("the other copy did not start");
-        return started.copy;
+        return started;
     }
 
     // Answers what the thread may be sending meanwhile.

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/Layout.h"
+#include "platform/win32/LookUp.h"
 
 #include <windows.h>
 #include <shellscalingapi.h>
@@ -17,11 +18,6 @@ struct DpiSources {
     UINT(WINAPI* forWindow)(HWND) = nullptr;
     HRESULT(WINAPI* forMonitor)(HMONITOR, MONITOR_DPI_TYPE, UINT*, UINT*) = nullptr;
 };
-
-template <class Function>
-Function LookUp(HMODULE module, const char* name) {
-    return module ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
-}
 
 // The system's lookups, found once. shcore.dll only from the system folder,
 // never a copy beside the exe on the CD; it stays loaded for the pointer.

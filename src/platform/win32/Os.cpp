@@ -4,6 +4,7 @@
 #include "platform/Platform.h"
 
 #include "common/PathShape.h"
+#include "platform/win32/LookUp.h"
 #include "platform/win32/Owned.h"
 #include "platform/win32/RegistryValue.h"
 #include "platform/win32/SystemPath.h"
@@ -113,36 +114,38 @@ HANDLE FirstEntry(const wtf8::SystemText& pattern, WIN32_FIND_DATAW& data) {
     return search;
 }
 
+// A wait's answer for its handle: signalled (a mutex: now held, even if
+// abandoned by a thread that ended).
+bool Signalled(DWORD result) { return result == WAIT_OBJECT_0 || result == WAIT_ABANDONED_0; }
+
 // Waits for the handle (or, with none, the time) while answering what other
 // threads send to this thread's windows; posted messages stay queued. True
-// when the handle was signalled (a mutex: now held, even if abandoned). Once
-// the time is up it returns, however many messages keep arriving.
+// when the handle was signalled. Once the time is up it returns, however
+// many messages keep arriving.
 bool WaitAnswering(HANDLE handle, DWORD timeoutMs) {
     const DWORD count = handle ? 1 : 0;
     const DWORD start = GetTickCount();
-    for (;;) {
+    MSG message;
+    for (DWORD left = timeoutMs;;) {
         // Answers what is already waiting, so that the wait below wakes only for new ones.
-        MSG message;
         PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-        const DWORD spent = GetTickCount() - start;
-        const DWORD left = spent < timeoutMs ? timeoutMs - spent : 0;
         const DWORD result = MsgWaitForMultipleObjects(count, &handle, FALSE, left, QS_SENDMESSAGE);
-        if (result != WAIT_OBJECT_0 + count) return handle && (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED_0);
-        if (left == 0) {
-            PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-            if (!handle) return false;
-            const DWORD last = WaitForSingleObject(handle, 0);
-            return last == WAIT_OBJECT_0 || last == WAIT_ABANDONED_0;
-        }
+        if (result != WAIT_OBJECT_0 + count) return handle && Signalled(result);
+        if (left == 0) break;
+        const DWORD spent = GetTickCount() - start;
+        left = spent < timeoutMs ? timeoutMs - spent : 0;
     }
+    // Time is up with a message still come in: it is answered, and the
+    // handle asked once more.
+    PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    return handle && Signalled(WaitForSingleObject(handle, 0));
 }
 
 // Windows refuses to delete a name that is already pending deletion with
 // ERROR_ACCESS_DENIED, telling the two apart only by the status underneath.
 bool DeletePending() {
     using LastStatusCall = LONG(WINAPI*)();
-    static const auto lastStatus = reinterpret_cast<LastStatusCall>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetLastNtStatus")));
+    static const auto lastStatus = win32::LookUp<LastStatusCall>(GetModuleHandleW(L"ntdll.dll"), "RtlGetLastNtStatus");
     const LONG kStatusDeletePending = static_cast<LONG>(0xC0000056);
     return lastStatus && lastStatus() == kStatusDeletePending;
 }

@@ -4,9 +4,9 @@
 
 #include "common/Exceptions.h"
 #include "platform/Application.h"
+#include "platform/win32/LookUp.h"
 
 #include <windows.h>
-
 
 TApplication* Application = nullptr;
 
@@ -141,9 +141,9 @@ LONG WINAPI OnUnhandled(EXCEPTION_POINTERS* pointers) {
 // never load in place of the system's own. Windows older than 8 (without
 // the update that added it) has no SetDefaultDllDirectories.
 void LoadDllsFromSystemOnly() {
-    using SetDefaultDllDirectoriesFunction = BOOL(WINAPI*)(DWORD);
-    const auto setDefaultDllDirectories = reinterpret_cast<SetDefaultDllDirectoriesFunction>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")));
+    using SetDefaultDllDirectoriesCall = BOOL(WINAPI*)(DWORD);
+    const auto setDefaultDllDirectories =
+        win32::LookUp<SetDefaultDllDirectoriesCall>(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories");
     if (setDefaultDllDirectories) setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
     SetDllDirectoryW(L"");
 }

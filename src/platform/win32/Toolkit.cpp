@@ -7,6 +7,7 @@
 #include "common/Exceptions.h"
 #include "platform/Layout.h"
 #include "platform/win32/Dpi.h"
+#include "platform/win32/LookUp.h"
 #include "platform/win32/Owned.h"
 #include "platform/win32/Runtime.h"
 #include "platform/win32/Wtf8.h"
@@ -97,8 +98,9 @@ Control* FromHandle(HWND handle) { return reinterpret_cast<Control*>(GetWindowLo
 // any window, another program's among them, whose data means nothing here.
 Control* ChildOf(const Control* form, LPARAM lParam) {
     const auto handle = reinterpret_cast<HWND>(lParam);
+    if (!handle) return nullptr;
     const auto child = std::find_if(form->children.begin(), form->children.end(),
-                                    [handle](const std::unique_ptr<Control>& c) { return handle && c->handle == handle; });
+                                    [handle](const std::unique_ptr<Control>& c) { return c->handle == handle; });
     return child == form->children.end() ? nullptr : child->get();
 }
 
@@ -110,7 +112,6 @@ bool ReadRect(LPARAM lParam, RECT& rect) {
                                        &read) &&
            read == sizeof rect;
 }
-
 
 void ShowFocusCues(HWND handle) { SendMessageA(handle, WM_UPDATEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0); }
 
