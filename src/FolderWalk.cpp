@@ -59,7 +59,7 @@ public:
     // folder's subfolders are walked once its own listing is over.
     void RemoveFolder(std::string path) {
         std::vector<Level> pending;
-        pending.push_back(Level{path.size()});
+        pending.push_back(Level{path.size(), platform::IsReadOnly(path)});
         Empty(path, pending.back());
         while (!pending.empty()) {
             Level& level = pending.back();

@@ -2,6 +2,7 @@
 
 #include "AppDataPath.h"
 #include "FolderWalk.h"
+#include "ResultText.h"
 #include "SafePath.h"
 #include "SettingsScanner.h"
 #include "common/Exceptions.h"
@@ -9,97 +10,11 @@
 #include "platform/Application.h"
 #include "platform/Platform.h"
 
-#include <algorithm>
 #include <memory>
 
 MainForm* Form1 = nullptr;
 
 namespace {
-
-// What the user is told after a run.
-const char kSuccessText[] = "Trovamix has been successfully uninstall!";
-const char kNoDataFolderText[] = "The Trovamix data folder could not be found, so nothing was removed.";
-
-const char kTryAgain[] = "Close Trovamix and click Uninstall again, or delete the rest of that folder by hand.";
-// Longer names lose their middle, so that the box stays readable.
-const std::size_t kLongestName = 60;
-
-bool StartsCharacter(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }
-
-// The name relative to the data folder; a long one loses its middle.
-void AppendName(std::string& text, const std::string& name) {
-    if (static_cast<std::size_t>(std::count_if(name.begin(), name.end(), StartsCharacter)) <= kLongestName) {
-        text += name;
-        return;
-    }
-    // Whole characters are kept at each end, an ellipsis between them.
-    const std::size_t keepFront = (kLongestName - 1) / 2, keepBack = kLongestName - 1 - keepFront;
-    std::size_t front = 0, back = name.size(), seen = 0;
-    while (seen <= keepFront) seen += StartsCharacter(name[front++]);  // one byte into the first one cut
-    for (seen = 0; seen < keepBack;) seen += StartsCharacter(name[--back]);
-    text.append(name, 0, front - 1).append("\xE2\x80\xA6").append(name, back, std::string::npos);
-}
-
-// Each reason in words; one without them does not compile (-Wswitch).
-// Null: the system's own words for the error.
-const char* WordsFor(StayReason reason) {
-    switch (reason) {
-    case StayReason::ReadOnly: return "read-only";
-    case StayReason::InUse: return "in use by another program";
-    case StayReason::AccessDenied: return "access denied";
-    case StayReason::FullStop: return "left in place, as its name holds a full stop";
-    case StayReason::LinkKept: return "left in place, as removing it could touch what it points to";
-    case StayReason::SystemError: return nullptr;
-    }
-    return nullptr;
-}
-
-void AppendReason(std::string& text, const StayedEntry& entry) {
-    if (const char* words = WordsFor(entry.reason)) {
-        text += words;
-        return;
-    }
-    const std::string words = platform::ErrorText(entry.error);
-    if (words.empty()) {
-        text += "error " + std::to_string(entry.error);
-    } else {
-        text.append(words, 0, words.size() - (words.back() == '.'));
-    }
-}
-
-// The data folder as the user reads it (the box adds a separator to it), and
-// what stayed in it, named relative to it.
-std::string IncompleteUninstallText(const std::string& dataFolder, const RemovalReport& stayed) {
-    std::string text = "Trovamix could not be completely uninstalled.\r\n\r\nSome of its data is still in the folder\r\n";
-    text += dataFolder;
-    text += "\\\r\n\r\n";
-    if (stayed.listed) {
-        text += "What stayed:\r\n";
-        for (std::size_t i = 0; i < stayed.listed; ++i) {
-            const StayedEntry& entry = stayed.entries[i];
-            // The folder itself is named as the user knows it.
-            if (entry.path.empty()) text += "Trovamix";
-            else AppendName(text, entry.path);
-            if (entry.link) text += " (a link)";
-            else if (entry.folder) text += '\\';
-            text += ": ";
-            AppendReason(text, entry);
-            text += "\r\n";
-        }
-        if (stayed.causes > stayed.listed) {
-            text += "and " + std::to_string(stayed.causes - stayed.listed) + " more\r\n";
-        }
-        text += "\r\n";
-    }
-    // Another try helps only with what another program held.
-    if (!stayed.listed || stayed.Had(StayReason::InUse)) {
-        text += kTryAgain;
-    } else {
-        text += "You can delete the rest of that folder by hand";
-        text += stayed.Had(StayReason::AccessDenied) ? " (perhaps with an administrator's help)." : ".";
-    }
-    return text;
-}
 
 const char kInfoText[] = "\r\nTrovamix Uninstaller\r\n     ! For CD -  Users Only!\r\n";
 
@@ -114,6 +29,8 @@ const char kTurnName[] = "Trovamix.Uninstall";
 const unsigned kTurnWaitMs = 60000;
 // Shown by Windows while a run puts off the end of the user's session.
 const char kSessionEndReason[] = "Removing Trovamix data";
+// The catalog's per-user folder, under the application-data folder.
+const char kDataFolderName[] = "Trovamix";
 
 // Asks the catalog to close and gives its process the rest of the time to
 // end: a catalog lets go of its files only then.
@@ -164,40 +81,52 @@ void BuildMainWindow(MainForm*& form, toolkit::Control* parent) {
     ClearBigIcon(window);
 }
 
+MainForm::Run::Run(toolkit::Control* window) : sessionEnd(window, kSessionEndReason) {}
+
 void MainForm::OnExitClick(toolkit::Control* /*sender*/) {
-    if (CloseMustWait()) run_.closeKept = true;
+    if (run_) closeKept_ = true;
     else toolkit::PostCloseRequest(Window);
 }
 
 bool MainForm::OnCloseQuery() {
-    if (!CloseMustWait()) return true;
-    run_.closeKept = true;
+    if (!run_) return true;
+    closeKept_ = true;
     return false;
 }
 
-bool MainForm::CloseMustWait() const {
-    if (run_.running) return true;
-    // Queued before the box showed, it comes out of the queue only in the
-    // box's own loop: the user has not seen the result yet.
-    return run_.boxesShown > 0 && static_cast<std::int32_t>(toolkit::MessageTime() - run_.lastBoxAt) <= 0;
+void MainForm::OnUninstallClick(toolkit::Control* /*sender*/) {
+    if (run_) {
+        // Another program's click starts nothing mid-run; one the user made
+        // waited in the queue, and runs once this run's box shows.
+        if (!toolkit::ClickWasSent()) clickKept_ = true;
+        return;
+    }
+    run_.emplace(Window);
+    struct EndsRun {  // also when an error leaves the handler
+        std::optional<Run>& run;
+        ~EndsRun() { run.reset(); }
+    } endsRun{run_};
+    const std::string text = Uninstall();
+    ++boxesShown_;
+    toolkit::ShowMessage(text, [this] { EndRun(); });
+    --boxesShown_;
+    // Every result has been read: a close request kept till now goes ahead.
+    if (closeKept_ && boxesShown_ == 0) {
+        closeKept_ = false;
+        toolkit::PostCloseRequest(Window);
+    }
 }
 
-void MainForm::OnUninstallClick(toolkit::Control* /*sender*/) {
-    // A click sent to the window while a run waits would start a second
-    // run inside it.
-    if (run_.running) return;
-    ShowResult(Uninstall());
+// The run is over once its result is on the screen.
+void MainForm::EndRun() {
+    run_.reset();
+    if (clickKept_) {
+        clickKept_ = false;
+        toolkit::PostClick(UninstallButton);
+    }
 }
 
 std::string MainForm::Uninstall() {
-    struct Running {
-        explicit Running(bool& flag) : flag(flag) { flag = true; }
-        ~Running() { flag = false; }
-        bool& flag;
-    } running(run_.running);
-    const toolkit::WaitCursor busy;
-    const toolkit::SessionEndBlock sessionEnd(Window, kSessionEndReason);
-
     std::string appData;
     GetAppDataFolder(Application ? Application->Handle() : nullptr, appData);
 
@@ -209,23 +138,10 @@ std::string MainForm::Uninstall() {
     // whatever the current drive or folder happens to be.
     std::string base;
     if (!SafeBaseFolder(appData, base)) return kNoDataFolderText;
-    const std::string folder = pathshape::Join(base, "Trovamix");
+    const std::string folder = pathshape::Join(base, kDataFolderName);
     const std::unique_ptr<platform::Turn> turn = platform::TakeTurn(kTurnName, kTurnWaitMs);
     CloseCatalog(caption);
-    const RemovalReport stayed = RemoveFolderTree(folder);
-    return stayed.causes ? IncompleteUninstallText(folder, stayed) : kSuccessText;
-}
-
-void MainForm::ShowResult(const std::string& text) {
-    ++run_.boxesShown;
-    run_.lastBoxAt = platform::TickCount();
-    toolkit::ShowMessage(text);
-    --run_.boxesShown;
-    // The user has read the result: a close request kept till now goes ahead.
-    if (run_.closeKept) {
-        run_.closeKept = false;
-        toolkit::PostCloseRequest(Window);
-    }
+    return ResultText(folder, RemoveFolderTree(folder));
 }
 
 void MainForm::ReadCatalogSetting(const std::string& key, std::string& result) {

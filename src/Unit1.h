@@ -4,7 +4,7 @@
 #include "FolderWalk.h"
 #include "platform/Toolkit.h"
 
-#include <cstdint>
+#include <optional>
 #include <string>
 
 struct MainForm {
@@ -15,7 +15,7 @@ struct MainForm {
 
     void OnUninstallClick(toolkit::Control* sender);
     void OnExitClick(toolkit::Control* sender);
-    // Whether the window may close now; a close request that came during an
+    // Whether the window may close now; a close request made during an
     // uninstall is kept until its result box has been dismissed.
     bool OnCloseQuery();
     // Sets result to the value of the last "key=" line of data\catalog.ini
@@ -26,20 +26,23 @@ struct MainForm {
     RemovalReport RemoveFolderTree(const std::string& path);
 
 private:
-    // Where an uninstall stands. Its waits answer what other programs send,
-    // so any message may reach the window while it runs.
-    struct RunState {
-        bool running = false;        // from the click until its box shows
-        bool closeKept = false;      // a close request that came before the box
-        int boxesShown = 0;          // result boxes open now
-        std::uint32_t lastBoxAt = 0;  // when the latest one showed
+    // What an uninstall holds from its click until its result box is on
+    // the screen. Its waits answer what other programs send, and the box
+    // handles what waited in the queue before it shows, so any message may
+    // reach the window meanwhile.
+    struct Run {
+        explicit Run(toolkit::Control* window);
+        toolkit::WaitCursor busy;
+        toolkit::SessionEndBlock sessionEnd;
     };
 
     std::string Uninstall();
-    void ShowResult(const std::string& text);
-    bool CloseMustWait() const;
+    void EndRun();
 
-    RunState run_;
+    std::optional<Run> run_;
+    bool closeKept_ = false;  // a close request made during a run
+    bool clickKept_ = false;  // a click on Uninstall the user made during a run
+    int boxesShown_ = 0;      // result boxes not yet dismissed
 };
 
 // The program's one user interface record.

@@ -14,8 +14,9 @@ public:
     explicit TApplication(platform::WindowHandle handle) : handle_(handle) {}
     TApplication(const TApplication&) = delete;
     TApplication& operator=(const TApplication&) = delete;
+    // The run-time's own kind, which destroys the window, is deleted as this.
     virtual ~TApplication() = default;
-    virtual platform::WindowHandle Handle() const { return handle_; }
+    platform::WindowHandle Handle() const { return handle_; }
 
 private:
     platform::WindowHandle handle_;

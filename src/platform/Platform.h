@@ -64,15 +64,17 @@ struct FolderEntry {
 using TakeEntry = std::function<void(const FolderEntry& entry)>;
 unsigned ListFolder(const std::string& folder, const TakeEntry& take);
 
-// One attempt each; the system's error number, 0 when done. A file deleted
-// while another program holds it open with delete sharing is done, but its
-// name stays (and keeps its folder) until that program lets go; deleting
-// such a name again is done too.
+// One attempt each; the system's error number, 0 when done. A file or
+// folder deleted while another program holds it open with delete sharing is
+// done, but its name stays (and keeps its folder) until that program lets
+// go; deleting or removing such a name again is done too.
 unsigned DeleteFileAt(const std::string& path);
 unsigned RemoveEmptyFolder(const std::string& path);
 // False only when the system says for sure that no folder is there. A link
 // counts as there, whatever it points to.
 bool FolderExists(const std::string& path);
+// The entry's own read-only mark; false when the system cannot tell.
+bool IsReadOnly(const std::string& path);
 // A junction or symbolic link, as opposed to a real folder or file; asked of
 // the entry itself, never of what it points to (unless the path ends with a
 // separator, which names what a link points to).

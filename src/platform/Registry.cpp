@@ -30,8 +30,6 @@ platform::RegistryString TRegistry::Read(const std::string& name) {
     throw ERegistryException("Failed to get data for '" + name + "'");
 }
 
-std::string TRegistry::ReadString(const std::string& name) { return Read(name).text; }
-
 std::string TRegistry::ReadExpandedString(const std::string& name) {
     const platform::RegistryString value = Read(name);
     return value.expandable ? platform::ExpandVariables(value.text) : value.text;

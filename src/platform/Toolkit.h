@@ -4,7 +4,6 @@
 
 #include "platform/Platform.h"
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -47,7 +46,6 @@ void SetPosition(Control* control, int left, int top);
 void SetSize(Control* control, int width, int height);  // <= 0 keeps
 void SetFont(Control* control, const Font& font);
 void SetText(Control* control, const std::string& text);
-std::string Caption(Control* control);
 
 void AddDialogFrame(Control* window);
 void RemoveMinMaxBoxes(Control* window);
@@ -60,6 +58,14 @@ void CenterText(Control* edit);
 void MakeTransparent(Control* edit);
 
 void OnClick(Control* button, ClickEvent event);
+// Inside a click event: whether another program sent the click (a robot's
+// BM_CLICK) rather than the user making it (it waited in the queue). Either
+// way the sender has had its answer before the event runs, so it is never
+// held up by what the event waits for.
+bool ClickWasSent();
+// Clicks the button once the message loop that runs then takes from the
+// queue, as a click the user made.
+void PostClick(Control* button);
 // Freed together with the window.
 void AddDisposal(Control* window, std::function<void()> dispose);
 
@@ -68,11 +74,6 @@ void PostCloseRequest(Control* window);
 // Alt+F4, the system menu, PostCloseRequest, another program's WM_CLOSE);
 // false keeps it open.
 void OnCloseQuery(Control* window, std::function<bool()> query);
-
-// When the message now being handled reached the program, on the clock of
-// platform::TickCount: one that waited in the queue by the time it was put
-// there, one that another program sends by now.
-std::uint32_t MessageTime();
 
 // While one lives, the end of the user's session is put off: the system is
 // asked to wait, and shows the reason for the window.
@@ -88,8 +89,14 @@ private:
 };
 
 // An OK box with no owner, captioned like the main window, no icon; the
-// text is WTF-8, so a path in it keeps its true characters.
-void ShowMessage(const std::string& text);
+// text is WTF-8, so a path in it keeps its true characters. Returns once it
+// has been dismissed. What waits in the queue when it is called (keys,
+// clicks, close requests made before the box) is handled before the box
+// shows, as is what handling it queues in turn, for at most
+// kQueueHandledMs; `shown` is called once the box is on the screen (or, if
+// it never shows, once it has gone).
+constexpr unsigned kQueueHandledMs = 1000;
+void ShowMessage(const std::string& text, const std::function<void()>& shown);
 
 // The wait cursor over the program's windows while it lives.
 class WaitCursor {

@@ -369,11 +369,22 @@ const Row kRows[] = {
          f.HoldOpenSharingDelete(folder);
          EXPECT_EQ(platform::RemoveEmptyFolder(folder), 0u);
          EXPECT_TRUE(platform::FolderExists(folder));
+         EXPECT_EQ(platform::RemoveEmptyFolder(folder), 0u) << "removing it again counts as done";
          EXPECT_EQ(platform::RemoveEmptyFolder(f.Folder()), 145u) << "it keeps its parent";
          f.LetGo(folder);
          EXPECT_FALSE(platform::FolderExists(folder));
          EXPECT_EQ(platform::RemoveEmptyFolder(f.Folder()), 0u);
      }},
+
+    {"a folder pending deletion cannot be listed",
+     [](Fixture& f) {
+         const std::string folder = f.Folder() + "\\watched";
+         f.MakeFolder(folder);
+         f.HoldOpenSharingDelete(folder);
+         ASSERT_EQ(platform::RemoveEmptyFolder(folder), 0u);
+         EXPECT_EQ(ListError(folder), 5u);
+     },
+     "Wine lets a folder pending deletion be opened again; Windows refuses every new handle on it with 5"},
 
     // ---- Listing folders
     {"a listing gives every entry, hidden, system and read-only ones too, and never the dot entries",
@@ -390,6 +401,21 @@ const Row kRows[] = {
                                           {"all.txt", "read-only file"},
                                           {"sub", "folder"}}));
      }},
+    {"a read-only file's own mark is read by its path",
+     [](Fixture& f) {
+         f.MakeFile(f.Folder() + "\\ro.txt", "x", kReadOnly);
+         f.MakeFile(f.Folder() + "\\plain.txt", "x");
+         EXPECT_TRUE(platform::IsReadOnly(f.Folder() + "\\ro.txt"));
+         EXPECT_FALSE(platform::IsReadOnly(f.Folder() + "\\plain.txt"));
+         EXPECT_FALSE(platform::IsReadOnly(f.Folder() + "\\missing.txt"));
+     }},
+    {"a read-only folder's own mark is read by its path",
+     [](Fixture& f) {
+         f.MakeFolder(f.Folder() + "\\ro", kReadOnly);
+         EXPECT_TRUE(platform::IsReadOnly(f.Folder() + "\\ro"));
+         EXPECT_FALSE(platform::IsReadOnly(f.Folder()));
+     },
+     "Wine keeps no read-only mark on a folder"},
     {"a listing of an empty folder gives nothing and no error",
      [](Fixture& f) {
          f.MakeFolder(f.Folder() + "\\d");

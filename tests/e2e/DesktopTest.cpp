@@ -4,6 +4,7 @@
 // the data folder; a second copy clicks at the same moment; messages carry
 // parameters that mean nothing in the program.
 #include "E2E.h"
+#include "LabelName.h"
 
 #include <algorithm>
 #include <memory>
@@ -78,43 +79,76 @@ TEST_F(Desktop, ClickSentMidRun) {
         steps);
 }
 
-// Task Manager's "End task" sends WM_CLOSE; a click on Exit waits in the
-// queue until the box's own loop takes it. Either way the user sees the
-// result first, and the program ends by itself after OK.
-class CloseMidRun : public Desktop {
-protected:
-    void Run(void (*close)(Program& program)) {
-        const Cd cd = MakeCd();
-        LingeringCatalog layout(FreshDataFolder());
-        StandInCatalog catalog(layout.options);
-        RunSteps steps;
-        steps.meanwhile = [&catalog, close](Program& program) {
-            AwaitTheCatalogWait(catalog);
-            close(program);
-        };
-        steps.afterOk = [](Program& program) {
-            const auto code = program.Finish(10000);
-            ASSERT_TRUE(code) << "the program ends by itself after OK";
-            EXPECT_EQ(0u, *code);
-        };
-        UninstallOnce(
-            cd,
-            [](Program& program, const Box& box, ULONGLONG) {
-                ExpectRemovedWhole(program, box);
-                Sleep(700);
-                EXPECT_TRUE(IsWindowVisible(box.window)) << "the box stays until OK";
-            },
-            steps);
-    }
+// However a close request comes mid-run, the user sees the result first,
+// and the program ends by itself after OK: Task Manager's "End task" sends
+// WM_CLOSE; a click on Exit, Alt+F4 and Close chosen from the system menu
+// by keyboard wait in the queue until the run is over. A run that a test
+// robot started by sending its click is no different.
+struct CloseCase {
+    const char* label;
+    bool startSent;  // the run was started by a BM_CLICK sent to Uninstall
+    void (*close)(Program& program);
 };
 
-TEST_F(CloseMidRun, SentClose) {
-    Run([](Program& program) { Send(program.window, WM_CLOSE, 0, 0); });
+class CloseMidRun : public Desktop, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(CloseMidRun, TheBoxStaysUntilOkThenTheProgramEnds) {
+    const CloseCase& c = GetParam();
+    const Cd cd = MakeCd();
+    LingeringCatalog layout(FreshDataFolder());
+    StandInCatalog catalog(layout.options);
+    RunSteps steps;
+    if (c.startSent) {
+        steps.start = [](Program& program) {
+            EXPECT_EQ(0, Send(program.uninstallButton, BM_CLICK, 0, 0)) << "the sender has its answer at once";
+        };
+    }
+    steps.meanwhile = [&catalog, &c](Program& program) {
+        AwaitTheCatalogWait(catalog);
+        c.close(program);
+    };
+    steps.afterOk = [](Program& program) {
+        const auto code = program.Finish(10000);
+        ASSERT_TRUE(code) << "the program ends by itself after OK";
+        EXPECT_EQ(0u, *code);
+    };
+    UninstallOnce(
+        cd,
+        [](Program& program, const Box& box, ULONGLONG) {
+            ExpectRemovedWhole(program, box);
+            Sleep(700);
+            EXPECT_TRUE(IsWindowVisible(box.window)) << "the box stays until OK";
+            EXPECT_EQ(1, program.VisibleBoxes()) << "one box";
+        },
+        steps);
 }
 
-TEST_F(CloseMidRun, QueuedExitClick) {
-    Run([](Program& program) { Program::Click(program.exitButton); });
+void SendClose(Program& program) { Send(program.window, WM_CLOSE, 0, 0); }
+void ClickExit(Program& program) { Program::Click(program.exitButton); }
+void PostClose(Program& program) { PostMessageW(program.window, WM_CLOSE, 0, 0); }
+void AltF4(Program& program) { program.PressAltF4(); }
+// The menu opens once the run is over, before the box; Close is chosen
+// there. (Keys posted together would reach the program before the menu
+// that is to take them.)
+void CloseFromTheSystemMenu(Program& program) {
+    program.PressAlt(VK_SPACE);
+    const auto menuShown = [&program] {
+        for (HWND window : TopWindowsOf(program.Id()))
+            if (SameClass(ClassOf(window), "#32768") && IsWindowVisible(window)) return true;
+        return false;
+    };
+    ASSERT_TRUE(WaitFor(menuShown, 15000)) << "the system menu opens";
+    program.PressKey('C');
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, CloseMidRun,
+                         ::testing::Values(CloseCase{"close sent", false, SendClose},
+                                           CloseCase{"Exit clicked", false, ClickExit},
+                                           CloseCase{"Alt F4", false, AltF4},
+                                           CloseCase{"Close from the system menu", false, CloseFromTheSystemMenu},
+                                           CloseCase{"Exit clicked in a run a sent click started", true, ClickExit},
+                                           CloseCase{"close posted in a run a sent click started", true, PostClose}),
+                         LabelName());
 
 TEST_F(Desktop, SessionEndPutOffOnlyMidRun) {
     const Cd cd = MakeCd();

@@ -41,7 +41,9 @@ void E2E::TearDown() { RemoveTree(DataFolder()); }
 
 std::string E2E::CaseFolder() const {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    return SystemDrive() + "trovamix-e2e\\" + test->test_suite_name() + "." + test->name();
+    std::string name = std::string(test->test_suite_name()) + "." + test->name();
+    std::replace(name.begin(), name.end(), '/', '.');  // a table's rows are "Cases/Suite.Test/Row"
+    return SystemDrive() + "trovamix-e2e\\" + name;
 }
 
 Cd E2E::MakeCd(const CdOptions& options) { return LayOutCd(CaseFolder() + "\\cd", ExeUnderTest(), options); }

@@ -584,6 +584,8 @@ unsigned ListFolder(const std::string& folder, const TakeEntry& take) {
     if (node && node->link) node = Target(node, 0);
     if (!node) return Logged("list", folder, kErrorPathNotFound);
     if (!node->folder) return Logged("list", folder, kErrorDirectory);
+    // A folder pending deletion cannot be opened again.
+    if (node->pendingDelete) return Logged("list", folder, kErrorAccessDenied);
     Record("list", folder);
     std::vector<FolderEntry> entries;
     for (const auto& child : node->children)
@@ -652,6 +654,13 @@ bool FolderExists(const std::string& path) {
     const bool exists = node && (node->folder || node->link);
     Record("folder-exists", path, exists);
     return exists;
+}
+
+bool IsReadOnly(const std::string& path) {
+    const Node* node = Find(path).node;
+    const bool readOnly = node && node->readOnly;
+    Record("is-read-only", path, readOnly);
+    return readOnly;
 }
 
 bool IsLink(const std::string& path) {

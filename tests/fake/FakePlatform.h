@@ -79,7 +79,8 @@ void Reset();
 // close-request, process-end, pause (arg: its milliseconds), turn (arg: its
 // name; ok when taken), turn-end; reg-open's arg is the root ("HKCU" or
 // "HKLM"), a separator and the key's path.
-// new-form, new-button, new-edit, post-close, message, run, click,
+// new-form, new-button, new-edit, post-close, post-click, message,
+// message-closed, run, click, sent-click,
 // cursor (arg: wait or normal), dpi-change (arg: the new DPI), close-query
 // (ok when the window may close), quit, session-end-block (arg: the window's
 // caption, a bar and the reason), session-end-unblock (arg: the caption),
@@ -215,8 +216,15 @@ void WhileWaiting(std::function<void()> send);
 // ---- Toolkit ---------------------------------------------------------------
 platform::WindowHandle ApplicationHandle();
 const std::vector<toolkit::Control*>& Controls();  // in creation order
-// Calls the control's click event as the toolkit would; false when it has none.
+// Calls the control's click event as the toolkit would for a click the user
+// made (it waited in the queue); false when it has none.
 bool Click(toolkit::Control* control);
+// The same for a click another program sends (toolkit::ClickWasSent).
+bool SendClick(toolkit::Control* control);
+// A message that waits in the program's queue (the user's key or click, a
+// posted request): handled when a loop next takes from the queue, which
+// here is a message box's: before the box shows, then once it shows.
+void Queue(std::function<void()> message);
 // Runs inside toolkit::Run while the window is up (stands for the user).
 void SetRunHook(std::function<void(toolkit::Control*)> hook);
 // The DPI of the screen that new windows appear on; 96 after Reset.
@@ -233,16 +241,13 @@ const std::vector<Message>& Messages();
 // How long each message box stays up on the fake clock before its OK.
 constexpr std::uint32_t kBoxShownMs = 500;
 // Runs while each message box shows, once it has been up for that time
-// (stands for the user, and for what the box's own loop takes from the queue).
+// (stands for the user, and for other programs).
 void WhileBoxShows(std::function<void()> hook);
 // A close request reaching the window (WM_CLOSE): true when it may close,
 // and the program's message loop is then told to end.
 bool RequestClose(toolkit::Control* window);
 // What the window answers when the session is about to end: true, it may.
 bool QueryEndSession();
-// Runs the call as the handling of a message that was queued at this time
-// (toolkit::MessageTime); outside such a call messages arrive now.
-void QueuedAt(std::uint32_t time, const std::function<void()>& call);
 // The cursor the program shows: true while it is the wait cursor.
 bool WaitCursorShown();
 

@@ -5,16 +5,13 @@
 #include "FakeInternal.h"
 #include "platform/Application.h"
 
+#include <cstdint>
+#include <deque>
 #include <memory>
 
 namespace {
 
-class FakeApplication : public TApplication {
-public:
-    FakeApplication() : TApplication(reinterpret_cast<platform::WindowHandle>(std::uintptr_t{0xA9900})) {}
-};
-
-FakeApplication g_application;
+TApplication g_application(reinterpret_cast<platform::WindowHandle>(std::uintptr_t{0xA9900}));
 
 // Everything the toolkit half keeps; Reset replaces it whole.
 struct ToolkitState {
@@ -24,10 +21,10 @@ struct ToolkitState {
     std::vector<fake::Message> messages;
     std::function<void(toolkit::Control*)> runHook;
     std::function<void()> whileBoxShows;
+    std::deque<std::function<void()>> queue;  // messages waiting to be handled
     int busy = 0;  // live WaitCursor objects
     int sessionEndBlocks = 0;
-    bool queued = false;  // a queued message is being handled
-    std::uint32_t queuedAt = 0;
+    bool clickSent = false;  // of the click event running now
     int dpi = layout::kDesignDpi;
 };
 
@@ -70,6 +67,29 @@ void Place(toolkit::Control* control) {
     control->height = box.height;
 }
 
+std::string CaptionOf(const toolkit::Control* control) { return control ? control->text : std::string(); }
+
+// Hands each waiting message, and what handling one queues in turn, to the
+// program, as a message loop does.
+void HandleQueued() {
+    while (!t.queue.empty()) {
+        const std::function<void()> message = std::move(t.queue.front());
+        t.queue.pop_front();
+        message();
+    }
+}
+
+bool ClickAs(toolkit::Control* control, bool sent) {
+    fake::detail::Record(sent ? "sent-click" : "click", control->text, static_cast<bool>(control->click));
+    if (!control->click) return false;
+    toolkit::ClickEvent event = control->click;  // the handler may outlive nothing it needs
+    const bool outer = t.clickSent;
+    t.clickSent = sent;
+    event(control);
+    t.clickSent = outer;
+    return true;
+}
+
 // A new size given as at 96 DPI: the default a control is created with.
 void SetDefaultSize(toolkit::Control* control, int width, int height) {
     control->box.width = width;
@@ -98,13 +118,11 @@ platform::WindowHandle ApplicationHandle() { return g_application.Handle(); }
 
 const std::vector<toolkit::Control*>& Controls() { return t.controls; }
 
-bool Click(toolkit::Control* control) {
-    detail::Record("click", control->text, static_cast<bool>(control->click));
-    if (!control->click) return false;
-    toolkit::ClickEvent event = control->click;  // the handler may outlive nothing it needs
-    event(control);
-    return true;
-}
+bool Click(toolkit::Control* control) { return ClickAs(control, false); }
+
+bool SendClick(toolkit::Control* control) { return ClickAs(control, true); }
+
+void Queue(std::function<void()> message) { t.queue.push_back(std::move(message)); }
 
 void SetRunHook(std::function<void(toolkit::Control*)> hook) { t.runHook = std::move(hook); }
 
@@ -141,16 +159,6 @@ bool QueryEndSession() {
     const bool ends = t.sessionEndBlocks == 0;
     detail::Record("query-end-session", "", ends);
     return ends;
-}
-
-void QueuedAt(std::uint32_t time, const std::function<void()>& call) {
-    const bool wasQueued = t.queued;
-    const std::uint32_t wasAt = t.queuedAt;
-    t.queued = true;
-    t.queuedAt = time;
-    call();
-    t.queued = wasQueued;
-    t.queuedAt = wasAt;
 }
 
 bool WaitCursorShown() { return t.busy > 0; }
@@ -220,7 +228,6 @@ void SetFont(Control* control, const Font& font) {
 }
 
 void SetText(Control* control, const std::string& text) { control->text = text; }
-std::string Caption(Control* control) { return control ? control->text : std::string(); }
 
 void AddDialogFrame(Control* window) { window->flags |= cfDialogFrame; }
 void RemoveMinMaxBoxes(Control* window) { window->flags |= cfNoMinMaxBoxes; }
@@ -237,17 +244,27 @@ void MakeTransparent(Control* edit) { edit->flags |= cfTransparent; }
 
 void OnClick(Control* button, ClickEvent event) { button->click = std::move(event); }
 
+bool ClickWasSent() { return t.clickSent; }
+
+void PostClick(Control* button) {
+    fake::detail::Record("post-click", button->text);
+    t.queue.push_back([button] { fake::Click(button); });
+}
+
 void AddDisposal(Control* window, std::function<void()> dispose) { window->disposals.push_back(std::move(dispose)); }
 
 void PostCloseRequest(Control* window) {
-    fake::detail::Record("post-close", Caption(window), window != nullptr);
+    fake::detail::Record("post-close", CaptionOf(window), window != nullptr);
     if (window) ++window->closeRequests;
 }
 
-void ShowMessage(const std::string& text) {
-    const std::string caption = Caption(t.mainWindow);
+void ShowMessage(const std::string& text, const std::function<void()>& shown) {
+    HandleQueued();  // what waited before the box
+    const std::string caption = CaptionOf(t.mainWindow);
     fake::detail::Record("message", caption + "|" + text);
     t.messages.push_back(fake::Message{caption, text, fake::Now()});
+    shown();
+    HandleQueued();  // the box's own loop takes what came since
     fake::detail::Advance(fake::kBoxShownMs);
     if (t.whileBoxShows) {
         const std::function<void()> hook = t.whileBoxShows;  // it may set another
@@ -258,16 +275,14 @@ void ShowMessage(const std::string& text) {
 
 void OnCloseQuery(Control* window, std::function<bool()> query) { window->closeQuery = std::move(query); }
 
-std::uint32_t MessageTime() { return t.queued ? t.queuedAt : fake::Now(); }
-
 SessionEndBlock::SessionEndBlock(Control* window, const std::string& reason) : window_(window) {
     ++t.sessionEndBlocks;
-    fake::detail::Record("session-end-block", Caption(window_) + "|" + reason);
+    fake::detail::Record("session-end-block", CaptionOf(window_) + "|" + reason);
 }
 
 SessionEndBlock::~SessionEndBlock() {
     --t.sessionEndBlocks;
-    fake::detail::Record("session-end-unblock", Caption(window_));
+    fake::detail::Record("session-end-unblock", CaptionOf(window_));
 }
 
 WaitCursor::WaitCursor() {
@@ -279,7 +294,7 @@ WaitCursor::~WaitCursor() {
 }
 
 void Run(Control*& window) {
-    fake::detail::Record("run", Caption(window));
+    fake::detail::Record("run", CaptionOf(window));
     SetMainWindow(window);
     window->flags |= cfShown;
     if (t.runHook) t.runHook(window);

@@ -8,6 +8,7 @@
 #include "platform/win32/Runtime.h"
 
 #include "LabelName.h"
+#include "Host.h"
 #include "Program.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 // ---- Freed memory faults ------------------------------------------------------
 
@@ -127,6 +129,162 @@ TEST(Toolkit, AFocusedControlThatIsGoneIsNeverHandedTheFocusAgain) {
     EXPECT_TRUE(g_askedForFocus) << "the form was told it has the focus while its buttons went";
     EXPECT_EQ(window, nullptr);
     EXPECT_FALSE(IsWindow(g_form));
+}
+
+// ---- The result box and what waited before it ---------------------------------------
+
+// The visible message box of this thread, if any.
+HWND VisibleBox() {
+    for (HWND window : winetest::TopWindowsOf(GetCurrentProcessId()))
+        if (winetest::SameClass(winetest::ClassOf(window), "#32770") && IsWindowVisible(window)) return window;
+    return nullptr;
+}
+
+// The window of this process so captioned.
+HWND FormCaptioned(const char* caption) {
+    for (HWND window : winetest::TopWindowsOf(GetCurrentProcessId()))
+        if (winetest::TextOf(window) == caption) return window;
+    return nullptr;
+}
+
+const char kBoxCaption[] = "Toolkit box and its queue";
+
+struct BoxRun {
+    toolkit::Control* form = nullptr;
+    toolkit::Control* button = nullptr;
+    std::vector<std::string> order;  // what the program saw, in turn
+    bool boxOnScreenWhenShown = false;
+    bool closing = false;
+};
+BoxRun g_box;
+
+void CALLBACK DismissTheBox(HWND, UINT, UINT_PTR timer, DWORD) {
+    if (HWND box = VisibleBox()) {
+        KillTimer(nullptr, timer);
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+    }
+}
+
+// Inside the loop once the form is up: a click and Alt+F4 wait in the
+// queue when the box is asked for.
+void CALLBACK ShowTheBox(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    HWND focus = winetest::ChildOf(FormCaptioned(kBoxCaption), "Button", "Queued");
+    toolkit::PostClick(g_box.button);
+    PostMessageA(focus, WM_SYSKEYDOWN, VK_F4, 1 | (1 << 29));
+    PostMessageA(focus, WM_SYSKEYUP, VK_F4, 1 | (1 << 29) | (3u << 30));
+    SetTimer(nullptr, 0, 50, DismissTheBox);
+    toolkit::ShowMessage("Toolkit box text", [] {
+        g_box.order.push_back("shown");
+        g_box.boxOnScreenWhenShown = VisibleBox() != nullptr;
+    });
+    g_box.order.push_back("dismissed");
+    g_box.closing = true;
+    toolkit::PostCloseRequest(g_box.form);
+}
+
+TEST(Toolkit, WhatWaitedInTheQueueIsHandledBeforeTheBoxShows) {
+    g_box.form = toolkit::NewForm(nullptr, kBoxCaption);
+    g_box.button = toolkit::NewButton(g_box.form, "Queued");
+    toolkit::OnClick(g_box.button, [](toolkit::Control*) {
+        g_box.order.push_back(toolkit::ClickWasSent() ? "sent click" : "click");
+    });
+    toolkit::OnCloseQuery(g_box.form, [] {
+        if (!g_box.closing) g_box.order.push_back("close");
+        return g_box.closing;
+    });
+    ASSERT_NE(SetTimer(nullptr, 0, 50, ShowTheBox), 0u);
+    toolkit::Control* window = g_box.form;
+    toolkit::Run(window);
+    EXPECT_EQ(g_box.order, (std::vector<std::string>{"click", "close", "shown", "dismissed"}))
+        << "the queued click and Alt+F4's close come before the box, which shows once";
+    EXPECT_TRUE(g_box.boxOnScreenWhenShown) << "shown is told while the box is on the screen";
+}
+
+// ---- A click another program sends ----------------------------------------------------
+
+const char kSentCaption[] = "Toolkit sent click";
+
+struct SentClick {
+    HWND button = nullptr;
+    DWORD answeredAt = 0;  // when the sender had its answer
+    DWORD eventEndedAt = 0;
+    std::vector<bool> sent;  // ClickWasSent in each event
+};
+SentClick g_sent;
+
+DWORD WINAPI SendTheClick(LPVOID) {
+    SendMessageA(g_sent.button, BM_CLICK, 0, 0);
+    g_sent.answeredAt = GetTickCount();
+    return 0;
+}
+
+void CALLBACK ClickFromAnotherThread(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    HWND form = FormCaptioned(kSentCaption);
+    g_sent.button = winetest::ChildOf(form, "Button", "Sent");
+    HANDLE sender = CreateThread(nullptr, 0, SendTheClick, nullptr, 0, nullptr);
+    ASSERT_NE(sender, nullptr);
+    // Answers the sent click, whose event runs a while.
+    winetest::WaitFor(
+        [sender] {
+            MSG message;
+            PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
+            return WaitForSingleObject(sender, 0) == WAIT_OBJECT_0;
+        },
+        10000);
+    CloseHandle(sender);
+    PostMessageA(form, WM_CLOSE, 0, 0);
+}
+
+TEST(Toolkit, AClickAnotherThreadSendsIsAnsweredBeforeItsEventRuns) {
+    toolkit::Control* window = toolkit::NewForm(nullptr, kSentCaption);
+    toolkit::Control* button = toolkit::NewButton(window, "Sent");
+    toolkit::OnClick(button, [](toolkit::Control*) {
+        g_sent.sent.push_back(toolkit::ClickWasSent());
+        Sleep(1000);  // as a run that waits
+        g_sent.eventEndedAt = GetTickCount();
+    });
+    ASSERT_NE(SetTimer(nullptr, 0, 50, ClickFromAnotherThread), 0u);
+    toolkit::Run(window);
+    ASSERT_EQ(g_sent.sent, std::vector<bool>{true}) << "one event, told that the click was sent";
+    EXPECT_NE(g_sent.answeredAt, 0u);
+    EXPECT_LT(static_cast<LONG>(g_sent.answeredAt - g_sent.eventEndedAt), 0) << "the sender went on before the event ended";
+}
+
+// ---- A DPI change's rectangle -------------------------------------------------------
+
+// The rectangle WM_DPICHANGED points at is read only where all of it can be
+// read: the message may come from another program with any pointer.
+TEST(Toolkit, ADpiChangeTakesItsRectangleOnlyWhereItCanBeRead) {
+    const char kCaption[] = "Toolkit DPI change";
+    toolkit::NewForm(nullptr, kCaption);
+    HWND form = FormCaptioned(kCaption);
+    ASSERT_NE(form, nullptr);
+    SYSTEM_INFO system{};
+    GetSystemInfo(&system);
+    const std::size_t page = system.dwPageSize;
+    auto* pages = static_cast<char*>(VirtualAlloc(nullptr, 2 * page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    ASSERT_NE(pages, nullptr);
+    DWORD previous = 0;
+    ASSERT_TRUE(VirtualProtect(pages + page, page, PAGE_NOACCESS, &previous));
+    auto* whole = reinterpret_cast<RECT*>(pages + page - sizeof(RECT));
+    *whole = RECT{100, 50, 400, 250};
+    RECT before{};
+    GetWindowRect(form, &before);
+
+    // Its last half lies in a page that cannot be read.
+    SendMessageA(form, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(pages + page - 8));
+    RECT after{};
+    GetWindowRect(form, &after);
+    EXPECT_TRUE(EqualRect(&before, &after)) << "a rectangle that cannot be read whole changes nothing";
+
+    SendMessageA(form, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(whole));
+    GetWindowRect(form, &after);
+    EXPECT_TRUE(EqualRect(whole, &after)) << "the window takes the rectangle suggested: (" << after.left << ","
+                                          << after.top << ")-(" << after.right << "," << after.bottom << ")";
+    DestroyWindow(form);
+    VirtualFree(pages, 0, MEM_RELEASE);
 }
 
 // ---- A form the system will not make ----------------------------------------------

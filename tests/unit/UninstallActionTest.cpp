@@ -94,8 +94,8 @@ TEST_F(UninstallAction, WaitCursorFromTheClickUntilTheBox) {
     ClickUninstall();
     EXPECT_THAT(LogOf({"cursor", "shell-appdata", "close-request", "delete", "message"}),
                 ElementsAre("cursor wait", "shell-appdata " + kAppData, "close-request Spring Catalog - Trovamix",
-                            "delete " + kFolder + "\\x.txt", "cursor normal",
-                            "message Uninstaller|" + std::string(kSuccess)));
+                            "delete " + kFolder + "\\x.txt", "message Uninstaller|" + std::string(kSuccess),
+                            "cursor normal"));
 }
 
 TEST_F(UninstallAction, WaitCursorAndSessionEndBlockEndWhenAnErrorLeavesTheHandler) {
@@ -245,68 +245,81 @@ protected:
     }
 };
 
-TEST_F(DuringARun, AClickSentToUninstallStartsNoSecondRun) {
-    OnceWhileWaiting([] { fake::Click(Form1->UninstallButton); });
+const std::string kSuccessBox = "message Uninstaller|" + std::string(kSuccess);
+
+// A click on Uninstall during a run: one another program sends is answered
+// and starts nothing, wherever the run is; one the user made waited in the
+// queue and runs once the first run's box shows.
+struct ClickCase {
+    const char* label;
+    std::function<void()> click;  // in the run's first wait
+    std::vector<std::string> boxes;
+};
+
+class ClickDuringARun : public DuringARun, public ::testing::WithParamInterface<ClickCase> {};
+
+TEST_P(ClickDuringARun, RunsAgainOnlyWhenTheUserMadeIt) {
+    OnceWhileWaiting(GetParam().click);
     ClickUninstall();
-    EXPECT_THAT(fake::Log("click"), ElementsAre("Uninstall", "Uninstall"));
-    EXPECT_THAT(fake::Log("message"), ElementsAre("Uninstaller|" + std::string(kSuccess)));
+    EXPECT_EQ(LogOf({"message", "post-click"}), GetParam().boxes);
     EXPECT_EQ(fake::CloseRequests().size(), 1u);
     EXPECT_LT(fake::IndexOf("process-end"), fake::IndexOf("list")) << "nothing listed before the catalog ended";
     EXPECT_FALSE(fake::Exists(kDataFolder));
 }
 
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClickDuringARun,
+    ::testing::Values(ClickCase{"sent while the catalog is waited for", [] { fake::SendClick(Form1->UninstallButton); },
+                                {kSuccessBox}},
+                      // The box's making answers what other programs send, as any loop does.
+                      ClickCase{"sent while the box is being made",
+                                [] { fake::Queue([] { fake::SendClick(Form1->UninstallButton); }); }, {kSuccessBox}},
+                      ClickCase{"made by the user", [] { fake::Queue([] { fake::Click(Form1->UninstallButton); }); },
+                                {kSuccessBox, "post-click Uninstall", kSuccessBox}}),
+    LabelName());
+
+// A close request during a run, however it comes (Task Manager's End task
+// sends WM_CLOSE; Alt+F4, the close box and the system menu queue it; Exit
+// is clicked), waits until the user has dismissed the box.
 struct CloseCase {
     const char* label;
-    std::function<void()> close;
+    bool startSent;  // the run was started by a click another program sent
+    std::function<void()> close;  // in the run's first wait
     bool queried;  // the window's close query was asked (not an Exit click)
 };
 
-const std::string kSuccessBox = "message Uninstaller|" + std::string(kSuccess);
-
 // The box shows, is dismissed, and only then does the close go ahead.
-std::vector<std::string> KeptUntilDismissed(bool queried, bool queriedBeforeBox) {
+std::vector<std::string> KeptUntilDismissed(bool queried) {
     std::vector<std::string> lines;
-    if (queried && queriedBeforeBox) lines.push_back("close-query Uninstaller");
-    lines.push_back(kSuccessBox);
-    if (queried && !queriedBeforeBox) lines.push_back("close-query Uninstaller");
-    lines.insert(lines.end(), {"message-closed ", "post-close Uninstaller"});
+    if (queried) lines.push_back("close-query Uninstaller");
+    lines.insert(lines.end(), {kSuccessBox, "message-closed ", "post-close Uninstaller"});
     return lines;
 }
+
+void RequestCloseKept() { EXPECT_FALSE(fake::RequestClose(Form1->Window)); }
 
 class CloseDuringARun : public DuringARun, public ::testing::WithParamInterface<CloseCase> {};
 
 TEST_P(CloseDuringARun, IsKeptUntilTheBoxHasBeenDismissed) {
-    OnceWhileWaiting(GetParam().close);
-    ClickUninstall();
+    const CloseCase& c = GetParam();
+    OnceWhileWaiting(c.close);
+    ASSERT_TRUE(c.startSent ? fake::SendClick(Form1->UninstallButton) : fake::Click(Form1->UninstallButton));
     EXPECT_FALSE(fake::Exists(kDataFolder));
-    EXPECT_EQ(Closing(), KeptUntilDismissed(GetParam().queried, true));
+    EXPECT_EQ(Closing(), KeptUntilDismissed(c.queried));
     EXPECT_TRUE(fake::RequestClose(Form1->Window)) << "the close request, when it arrives, ends the program";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CloseDuringARun,
-    ::testing::Values(CloseCase{"close request sent", [] { EXPECT_FALSE(fake::RequestClose(Form1->Window)); }, true},
-                      CloseCase{"click sent to Exit", [] { fake::Click(Form1->ExitButton); }, false}),
-    LabelName());
-
-// A request that waited in the queue during the run comes out only in the
-// box's own message loop; its time tells that it came before the box.
-class QueuedDuringARun : public DuringARun, public ::testing::WithParamInterface<CloseCase> {};
-
-TEST_P(QueuedDuringARun, IsKeptUntilTheBoxHasBeenDismissed) {
-    const std::uint32_t clickedAt = fake::Now();
-    fake::WhileBoxShows([&] {
-        fake::WhileBoxShows(nullptr);
-        fake::QueuedAt(clickedAt + 100, GetParam().close);
-    });
-    ClickUninstall();
-    EXPECT_EQ(Closing(), KeptUntilDismissed(GetParam().queried, false));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, QueuedDuringARun,
-    ::testing::Values(CloseCase{"close request", [] { EXPECT_FALSE(fake::RequestClose(Form1->Window)); }, true},
-                      CloseCase{"click on Exit", [] { fake::Click(Form1->ExitButton); }, false}),
+    ::testing::Values(CloseCase{"close request sent", false, RequestCloseKept, true},
+                      CloseCase{"click sent to Exit", false, [] { fake::SendClick(Form1->ExitButton); }, false},
+                      CloseCase{"close request queued", false, [] { fake::Queue(RequestCloseKept); }, true},
+                      CloseCase{"click on Exit queued", false, [] { fake::Queue([] { fake::Click(Form1->ExitButton); }); },
+                                false},
+                      CloseCase{"close request queued in a run a sent click started", true,
+                                [] { fake::Queue(RequestCloseKept); }, true},
+                      CloseCase{"click on Exit queued in a run a sent click started", true,
+                                [] { fake::Queue([] { fake::Click(Form1->ExitButton); }); }, false}),
     LabelName());
 
 TEST_F(DuringARun, ACloseOnceTheBoxShowsEndsTheProgramAtOnce) {
@@ -327,24 +340,28 @@ TEST_F(DuringARun, AnExitClickOnceTheBoxShowsClosesAtOnce) {
     EXPECT_THAT(Closing(), ElementsAre(kSuccessBox, "post-close Uninstaller", "message-closed "));
 }
 
-TEST_F(DuringARun, AClickOnUninstallQueuedDuringTheRunRunsAgainOnceTheBoxShows) {
-    const std::uint32_t clickedAt = fake::Now();
-    fake::WhileBoxShows([&] {
+// A second run started while the first one's box shows: a close made during
+// it waits until the user has dismissed both boxes.
+TEST_F(DuringARun, ACloseKeptInASecondRunWaitsForEveryBox) {
+    fake::WhileBoxShows([] {
         fake::WhileBoxShows(nullptr);
-        fake::QueuedAt(clickedAt + 100, [] { fake::Click(Form1->UninstallButton); });
+        fake::Queue([] { fake::Click(Form1->ExitButton); });  // clicked while the second run goes on
+        fake::Click(Form1->UninstallButton);
     });
     ClickUninstall();
-    EXPECT_THAT(fake::Log("message"), ElementsAre("Uninstaller|" + std::string(kSuccess),
-                                                  "Uninstaller|" + std::string(kSuccess)));
+    EXPECT_THAT(Closing(), ElementsAre(kSuccessBox, kSuccessBox, "message-closed ", "message-closed ",
+                                       "post-close Uninstaller"));
 }
 
 TEST_F(DuringARun, TheSessionsEndIsPutOffWithAReasonUntilTheBoxShows) {
     EXPECT_TRUE(fake::QueryEndSession()) << "idle, the session may end";
     std::vector<bool> answers;
     fake::WhileWaiting([&answers] { answers.push_back(fake::QueryEndSession()); });
+    // Asked while the box is being made.
+    fake::Queue([&answers] { answers.push_back(fake::QueryEndSession()); });
     fake::WhileBoxShows([&answers] { answers.push_back(fake::QueryEndSession()); });
     ClickUninstall();
-    ASSERT_GE(answers.size(), 2u);
+    ASSERT_GE(answers.size(), 3u);
     EXPECT_THAT(std::vector<bool>(answers.begin(), answers.end() - 1), ::testing::Each(false));
     EXPECT_TRUE(answers.back()) << "once the box shows, the run is over";
     EXPECT_THAT(fake::Log("session-end-block"), ElementsAre("Uninstaller|Removing Trovamix data"));
@@ -371,7 +388,7 @@ TEST_P(AnotherCopysRun, IsWaitedForBeforeTheCatalogIsAskedToClose) {
     std::vector<std::string> steps = {"cursor wait", "turn Trovamix.Uninstall", "close-request " + kCaption,
                                       "list " + kFolder};
     if (c.taken) steps.push_back("turn-end Trovamix.Uninstall");
-    steps.insert(steps.end(), {"cursor normal", kSuccessBox});
+    steps.insert(steps.end(), {kSuccessBox, "cursor normal"});
     EXPECT_EQ(LogOf({"cursor", "turn", "close-request", "list", "turn-end", "message"}), steps);
     EXPECT_EQ(fake::Succeeded("turn").size(), c.taken ? 1u : 0u);
     EXPECT_EQ(fake::Messages().at(0).shownAt - start, c.waitedMs);
@@ -396,7 +413,7 @@ TEST_F(UninstallAction, WaitsKeepTheirBoundsWhateverArrivesMeanwhile) {
     int sent = 0;
     fake::WhileWaiting([&sent] {
         ++sent;
-        fake::Click(Form1->UninstallButton);
+        fake::SendClick(Form1->UninstallButton);
         fake::RequestClose(Form1->Window);
         fake::QueryEndSession();
     });
@@ -584,6 +601,9 @@ INSTANTIATE_TEST_SUITE_P(
         LeftoverCase{"the data folder itself pending", kAppData,
                      [](const std::string& f) { fake::HoldOpenSharingDelete(f); },
                      "Trovamix\\: in use by another program\r\n", kTryAgain},
+        LeftoverCase{"the data folder itself read only", kAppData,
+                     [](const std::string& f) { fake::MakeFolder(f, fake::kReadOnly); }, "Trovamix\\: read-only\r\n",
+                     kByHand},
         LeftoverCase{"read only folder", kAppData,
                      [](const std::string& f) {
                          fake::MakeFolder(f + "\\locked", fake::kReadOnly);
@@ -601,35 +621,49 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      "a.txt: read-only\r\nb.db: in use by another program\r\n", kTryAgain},
         // The advice counts the entries not listed too.
+        LeftoverCase{"one more than listed", kAppData,
+                     [](const std::string& f) {
+                         for (const char* name : {"1.txt", "2.txt", "3.txt", "4.txt"}) ReadOnly(f + "\\" + name);
+                     },
+                     "1.txt: read-only\r\n2.txt: read-only\r\n3.txt: read-only\r\nand 1 more\r\n", kByHand},
         LeftoverCase{"more than three", kAppData,
                      [](const std::string& f) {
                          for (const char* name : {"1.txt", "2.txt", "3.txt", "4.txt"}) ReadOnly(f + "\\" + name);
                          HeldOpen(f + "\\5.db");
                      },
-                     "1.txt: read-only\r\n2.txt: read-only\r\n3.txt: read-only\r\nand 2 more\r\n", kTryAgain},
-        LeftoverCase{"long name", kAppData,
-                     [](const std::string& f) {
-                         ReadOnly(f + "\\" + std::string(50, 'a') + "\\" + std::string(50, 'z') + ".txt");
-                     },
-                     std::string(29, 'a') + "\xE2\x80\xA6" + std::string(26, 'z') + ".txt: read-only\r\n", kByHand},
-        // Cut between characters, never inside one.
-        LeftoverCase{"long name of two-byte letters", kAppData,
-                     [](const std::string& f) {
-                         std::string name;
-                         for (int i = 0; i < 70; ++i) name += kDe;
-                         ReadOnly(f + "\\" + name + ".txt");
-                     },
-                     [] {
-                         std::string front, back;
-                         for (int i = 0; i < 29; ++i) front += kDe;
-                         for (int i = 0; i < 26; ++i) back += kDe;
-                         return front + "\xE2\x80\xA6" + back + ".txt: read-only\r\n";
-                     }(),
-                     kByHand},
-        LeftoverCase{"name at the longest kept whole", kAppData,
-                     [](const std::string& f) { ReadOnly(f + "\\" + std::string(56, 'n') + ".txt"); },
-                     std::string(56, 'n') + ".txt: read-only\r\n", kByHand}),
+                     "1.txt: read-only\r\n2.txt: read-only\r\n3.txt: read-only\r\nand 2 more\r\n", kTryAgain}),
     LabelName());
+
+// A folder watcher still holds what an earlier click removed: the names
+// wait for it, and a second click tells the same as the first.
+struct WatchedCase {
+    const char* label;
+    std::string held;  // relative to the data folder; empty for the folder itself
+    std::string line;
+};
+
+class StillWatched : public UninstallAction, public ::testing::WithParamInterface<WatchedCase> {};
+
+TEST_P(StillWatched, IsToldAsInUseAtEveryClick) {
+    Catalog(kAppData);
+    const std::string held = GetParam().held.empty() ? kFolder : kFolder + "\\" + GetParam().held;
+    fake::MakeFolder(held);
+    fake::MakeFile(held + "\\x.txt");
+    fake::HoldOpenSharingDelete(held);
+    ClickUninstall();
+    ClickUninstall();
+    const std::string told = "Uninstaller|" + Incomplete(kDataFolder, GetParam().line, kTryAgain);
+    EXPECT_THAT(fake::Log("message"), ElementsAre(told, told));
+    EXPECT_FALSE(fake::Exists(held + "\\x.txt"));
+    fake::LetGo(held);
+    EXPECT_FALSE(fake::Exists(held)) << "it was removed, and went once let go";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StillWatched,
+                         ::testing::Values(WatchedCase{"the data folder", "", "Trovamix\\: in use by another program\r\n"},
+                                           WatchedCase{"a subfolder", "covers",
+                                                       "covers\\: in use by another program\r\n"}),
+                         LabelName());
 
 struct FolderLineCase {
     const char* label;

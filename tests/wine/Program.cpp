@@ -246,12 +246,12 @@ void Program::PressKey(UINT vk) {
     PostMessageW(focus, WM_KEYUP, vk, KeyParam(vk, true, false));
 }
 
-void Program::PressAltF4() {
+void Program::PressAlt(UINT vk) {
     HWND focus = Focus();
     if (!focus) focus = window;
     PostMessageW(focus, WM_SYSKEYDOWN, VK_MENU, KeyParam(VK_MENU, false, true));
-    PostMessageW(focus, WM_SYSKEYDOWN, VK_F4, KeyParam(VK_F4, false, true));
-    PostMessageW(focus, WM_SYSKEYUP, VK_F4, KeyParam(VK_F4, true, true));
+    PostMessageW(focus, WM_SYSKEYDOWN, vk, KeyParam(vk, false, true));
+    PostMessageW(focus, WM_SYSKEYUP, vk, KeyParam(vk, true, true));
     PostMessageW(focus, WM_KEYUP, VK_MENU, KeyParam(VK_MENU, true, false));
 }
 

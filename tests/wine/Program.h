@@ -114,7 +114,9 @@ public:
     // it into the character itself. SendInput would depend on which window
     // is in front, which is unreliable under Xvfb.
     void PressKey(UINT vk);
-    void PressAltF4();
+    // The key with Alt held down: Alt+F4, or Alt+Space for the system menu.
+    void PressAlt(UINT vk);
+    void PressAltF4() { PressAlt(VK_F4); }
 
     // The message box, within the bound: nothing if none came (the program
     // is then ended). Waits for the box's text to be set.

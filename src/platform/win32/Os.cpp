@@ -150,6 +150,12 @@ bool DeletePending() {
     return lastStatus && lastStatus() == kStatusDeletePending;
 }
 
+// Already deleted, when only another program's handle keeps the name.
+unsigned DeletionOutcome(BOOL done) {
+    const unsigned error = Outcome(done);
+    return error == ERROR_ACCESS_DENIED && DeletePending() ? 0 : error;
+}
+
 class Win32Turn : public Turn {
 public:
     explicit Win32Turn(HANDLE mutex) : mutex_(mutex) {}
@@ -228,15 +234,10 @@ unsigned ListFolder(const std::string& folder, const TakeEntry& take) {
     return SearchError();
 }
 
-unsigned DeleteFileAt(const std::string& path) {
-    if (DeleteFileW(win32::SystemPath(path).data())) return 0;
-    const DWORD error = GetLastError();
-    // Already deleted; only another program's handle keeps the name.
-    return error == ERROR_ACCESS_DENIED && DeletePending() ? 0 : error;
-}
+unsigned DeleteFileAt(const std::string& path) { return DeletionOutcome(DeleteFileW(win32::SystemPath(path).data())); }
 
 unsigned RemoveEmptyFolder(const std::string& path) {
-    return Outcome(RemoveDirectoryW(win32::SystemPath(path).data()));
+    return DeletionOutcome(RemoveDirectoryW(win32::SystemPath(path).data()));
 }
 
 bool FolderExists(const std::string& path) {
@@ -245,6 +246,11 @@ bool FolderExists(const std::string& path) {
         return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0;
     const DWORD error = GetLastError();
     return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+}
+
+bool IsReadOnly(const std::string& path) {
+    const DWORD attributes = GetFileAttributesW(win32::SystemPath(path).data());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
 bool IsLink(const std::string& path) {

@@ -21,13 +21,13 @@ public:
     Handle Get() const { return handle_; }
     // For a system call that hands a new handle out through a pointer.
     Handle* Receive() { return &handle_; }
-    // Gives the handle up, for a caller that closes it and wants to know how
-    // that went.
     // Takes a new handle in, closing the one held.
     void Reset(Handle handle) {
         if (*this) Kind::Close(handle_);
         handle_ = handle;
     }
+    // Gives the handle up, for a caller that closes it and wants to know how
+    // that went.
     Handle Release() {
         const Handle handle = handle_;
         handle_ = Kind::None();

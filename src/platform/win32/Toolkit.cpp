@@ -15,6 +15,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
+#include <cwchar>
 #include <memory>
 #include <vector>
 
@@ -26,6 +28,12 @@ struct FontKind {
     using Handle = HFONT;
     static Handle None() { return nullptr; }
     static void Close(Handle handle) { DeleteObject(handle); }
+};
+
+struct HookKind {
+    using Handle = HHOOK;
+    static Handle None() { return nullptr; }
+    static void Close(Handle handle) { UnhookWindowsHookEx(handle); }
 };
 
 }  // namespace
@@ -76,12 +84,17 @@ struct Control {
 namespace {
 
 const char kFormClass[] = "TrovamixUninstallerForm";
+// Posted to a form: lParam names a button of its own to click.
+const UINT kClickLater = WM_APP + 1;
 
 Control* g_mainWindow = nullptr;
 bool g_terminated = false;
 int g_busy = 0;  // live WaitCursor objects
 int g_sessionEndBlocks = 0;
 HCURSOR g_cursorBeforeBusy = nullptr;
+bool g_clickSent = false;  // of the click event running now
+// Called once the message box being made is on the screen.
+std::function<void()> g_whenBoxShown;
 
 // While busy, the system's cursor requests (which arrive whenever a nested
 // loop runs) get the wait cursor rather than the class cursor.
@@ -105,12 +118,43 @@ Control* ChildOf(const Control* form, LPARAM lParam) {
 }
 
 // A rectangle a message points at, or nothing when the pointer leads
-// nowhere readable (another program may send anything).
+// nowhere readable (another program may send anything). The process's own
+// map of its memory tells, so the answer needs no other process to read
+// ours; the program has one thread, so nothing unmaps it meanwhile.
 bool ReadRect(LPARAM lParam, RECT& rect) {
-    SIZE_T read = 0;
-    return lParam && ReadProcessMemory(GetCurrentProcess(), reinterpret_cast<const void*>(lParam), &rect, sizeof rect,
-                                       &read) &&
-           read == sizeof rect;
+    const auto first = static_cast<ULONG_PTR>(lParam);
+    if (!first || first > ~ULONG_PTR{0} - sizeof rect) return false;
+    const ULONG_PTR end = first + sizeof rect;
+    const DWORD kReadable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
+                            PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+    for (ULONG_PTR at = first; at < end;) {
+        MEMORY_BASIC_INFORMATION region{};
+        if (VirtualQuery(reinterpret_cast<const void*>(at), &region, sizeof region) != sizeof region ||
+            region.State != MEM_COMMIT || !(region.Protect & kReadable) || (region.Protect & PAGE_GUARD))
+            return false;
+        at = reinterpret_cast<ULONG_PTR>(region.BaseAddress) + region.RegionSize;
+    }
+    std::memcpy(&rect, reinterpret_cast<const void*>(first), sizeof rect);
+    return true;
+}
+
+// Whether the message being handled was sent by another thread that has
+// not had its answer yet.
+bool SentUnanswered() {
+    const DWORD how = InSendMessageEx(nullptr);
+    return (how & (ISMEX_SEND | ISMEX_NOTIFY | ISMEX_CALLBACK)) != 0 && (how & ISMEX_REPLIED) == 0;
+}
+
+// A program that sends a click gets its answer first: the event may run a
+// whole uninstall with its box, which must not hold the sender up, and a
+// run it starts is then like one the user started.
+void HandleClick(Control* button) {
+    const bool sent = SentUnanswered();
+    if (sent) ReplyMessage(0);
+    const bool outer = g_clickSent;
+    g_clickSent = sent;
+    button->click(button);
+    g_clickSent = outer;
 }
 
 void ShowFocusCues(HWND handle) { SendMessageA(handle, WM_UPDATEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0); }
@@ -207,10 +251,15 @@ LRESULT FormMessage(Control* form, HWND handle, UINT message, WPARAM wParam, LPA
     case WM_COMMAND:
         if (HIWORD(wParam) == BN_CLICKED && lParam) {
             Control* sender = ChildOf(form, lParam);
-            if (sender && sender->click) sender->click(sender);
+            if (sender && sender->click) HandleClick(sender);
             return 0;
         }
         break;
+    case kClickLater: {
+        Control* button = ChildOf(form, lParam);
+        if (button && button->click) HandleClick(button);
+        return 0;
+    }
     case WM_CTLCOLORSTATIC: {
         Control* box = ChildOf(form, lParam);
         if (box && box->transparent) {
@@ -324,16 +373,48 @@ void BringUp(Control* window) {
     if (!IsWindowVisible(window->handle)) ShowWindow(window->handle, SW_SHOW);
 }
 
-void DrainQueue() {
+// Hands each message that waits in the queue to its window, and what that
+// queues in turn, until none waits or the time is up (false), or until
+// WM_QUIT is taken (true).
+bool HandleUntilQuit(DWORD boundMs) {
+    const DWORD start = GetTickCount();
     MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT) {
-            g_terminated = true;
-        } else {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        }
+    while ((boundMs == INFINITE || GetTickCount() - start < boundMs) &&
+           PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) return true;
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
     }
+    return false;
+}
+
+// The messages still queued behind WM_QUIT are delivered too.
+void DrainQueue() {
+    while (HandleUntilQuit(INFINITE)) g_terminated = true;
+}
+
+void TellBoxShown() {
+    if (!g_whenBoxShown) return;
+    const std::function<void()> shown = std::move(g_whenBoxShown);
+    g_whenBoxShown = nullptr;
+    shown();
+}
+
+bool IsMessageBox(HWND window) {
+    wchar_t name[8];
+    return GetClassNameW(window, name, 8) == 6 && std::wcscmp(name, L"#32770") == 0;
+}
+
+// Watches the thread's windows while a message box is being made, for the
+// moment it is on the screen.
+LRESULT CALLBACK WatchForTheBox(int code, WPARAM wParam, LPARAM lParam) {
+    RUNTIME_GUARD_BEGIN
+    const auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+    if (code == HC_ACTION && g_whenBoxShown && call->message == WM_WINDOWPOSCHANGED &&
+        (reinterpret_cast<const WINDOWPOS*>(call->lParam)->flags & SWP_SHOWWINDOW) && IsMessageBox(call->hwnd))
+        TellBoxShown();
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+    RUNTIME_GUARD_END
 }
 
 }  // namespace
@@ -432,14 +513,6 @@ void SetText(Control* control, const std::string& text) {
     if (control->handle) SetWindowTextA(control->handle, text.c_str());
 }
 
-std::string Caption(Control* control) {
-    if (!control->handle) return control->text;
-    std::string caption(static_cast<std::size_t>(GetWindowTextLengthA(control->handle)) + 1, '\0');
-    const int length = GetWindowTextA(control->handle, &caption[0], static_cast<int>(caption.size()));
-    caption.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
-    return caption;
-}
-
 void AddDialogFrame(Control* window) {
     window->exStyle |= WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE;
     ApplyStyles(window);
@@ -484,16 +557,19 @@ void MakeTransparent(Control* edit) { edit->transparent = true; }
 
 void OnClick(Control* button, ClickEvent event) { button->click = std::move(event); }
 
+bool ClickWasSent() { return g_clickSent; }
+
+// Through the form rather than BM_CLICK, which a button in an inactive
+// window (behind a message box) may ignore.
+void PostClick(Control* button) {
+    PostMessageA(button->parent->handle, kClickLater, 0, reinterpret_cast<LPARAM>(button->handle));
+}
+
 void AddDisposal(Control* window, std::function<void()> dispose) { window->disposals.push_back(std::move(dispose)); }
 
 void PostCloseRequest(Control* window) { PostMessageA(window->handle, WM_CLOSE, 0, 0); }
 
 void OnCloseQuery(Control* window, std::function<bool()> query) { window->closeQuery = std::move(query); }
-
-std::uint32_t MessageTime() {
-    // The time of a sent message is that of whatever was taken from the queue last.
-    return InSendMessage() ? GetTickCount() : static_cast<std::uint32_t>(GetMessageTime());
-}
 
 // Looked up: systems before Vista have no reasons to show.
 SessionEndBlock::SessionEndBlock(Control* window, const std::string& reason) : window_(window) {
@@ -511,13 +587,21 @@ SessionEndBlock::~SessionEndBlock() {
     if (destroy && window_ && window_->handle) destroy(window_->handle);
 }
 
-void ShowMessage(const std::string& text) {
+void ShowMessage(const std::string& text, const std::function<void()>& shown) {
+    // What waits in the queue was made before the box: it is handled first.
+    // A quit met there is left for the box's loop, which ends at it.
+    if (HandleUntilQuit(kQueueHandledMs)) PostQuitMessage(0);
     std::vector<wchar_t> caption(1);
     if (g_mainWindow) {
         caption.resize(static_cast<std::size_t>(GetWindowTextLengthW(g_mainWindow->handle)) + 1);
         GetWindowTextW(g_mainWindow->handle, caption.data(), static_cast<int>(caption.size()));
     }
+    // A box shown inside another's loop waits for its own; the outer one
+    // has been told already.
+    g_whenBoxShown = shown;
+    const Owned<HookKind> watch(SetWindowsHookExW(WH_CALLWNDPROCRET, WatchForTheBox, nullptr, GetCurrentThreadId()));
     MessageBoxW(nullptr, wtf8::ToSystem(text).data(), caption.data(), MB_OK);
+    TellBoxShown();
 }
 
 WaitCursor::WaitCursor() {
@@ -530,6 +614,7 @@ WaitCursor::~WaitCursor() {
 }
 
 void Run(Control*& window) {
+    g_terminated = false;
     SetMainWindow(window);
     BringUp(window);
     while (!g_terminated) {

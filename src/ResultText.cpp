@@ -1,0 +1,93 @@
+#include "ResultText.h"
+
+#include "platform/Platform.h"
+
+#include <algorithm>
+#include <cstddef>
+
+const char kNoDataFolderText[] = "The Trovamix data folder could not be found, so nothing was removed.";
+
+namespace {
+
+const char kSuccessText[] = "Trovamix has been successfully uninstall!";
+const char kTryAgain[] = "Close Trovamix and click Uninstall again, or delete the rest of that folder by hand.";
+// Longer names lose their middle, so that the box stays readable.
+const std::size_t kLongestName = 60;
+
+bool StartsCharacter(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }
+
+// A long name keeps whole characters at each end, an ellipsis between them.
+void AppendName(std::string& text, const std::string& name) {
+    if (static_cast<std::size_t>(std::count_if(name.begin(), name.end(), StartsCharacter)) <= kLongestName) {
+        text += name;
+        return;
+    }
+    const std::size_t keepFront = (kLongestName - 1) / 2, keepBack = kLongestName - 1 - keepFront;
+    std::size_t front = 0, back = name.size(), seen = 0;
+    while (seen <= keepFront) seen += StartsCharacter(name[front++]);  // one byte into the first one cut
+    for (seen = 0; seen < keepBack;) seen += StartsCharacter(name[--back]);
+    text.append(name, 0, front - 1).append("\xE2\x80\xA6").append(name, back, std::string::npos);
+}
+
+// Each reason in words; one without them does not compile (-Wswitch).
+// Null: the system's own words for the error.
+const char* WordsFor(StayReason reason) {
+    switch (reason) {
+    case StayReason::ReadOnly: return "read-only";
+    case StayReason::InUse: return "in use by another program";
+    case StayReason::AccessDenied: return "access denied";
+    case StayReason::FullStop: return "left in place, as its name holds a full stop";
+    case StayReason::LinkKept: return "left in place, as removing it could touch what it points to";
+    case StayReason::SystemError: return nullptr;
+    }
+    return nullptr;
+}
+
+void AppendReason(std::string& text, const StayedEntry& entry) {
+    if (const char* words = WordsFor(entry.reason)) {
+        text += words;
+        return;
+    }
+    const std::string words = platform::ErrorText(entry.error);
+    if (words.empty()) {
+        text += "error " + std::to_string(entry.error);
+    } else {
+        text.append(words, 0, words.size() - (words.back() == '.'));
+    }
+}
+
+void AppendEntry(std::string& text, const std::string& folder, const StayedEntry& entry) {
+    // The folder itself is named as the user knows it.
+    if (entry.path.empty()) text.append(folder, folder.find_last_of('\\') + 1, std::string::npos);
+    else AppendName(text, entry.path);
+    if (entry.link) text += " (a link)";
+    else if (entry.folder) text += '\\';
+    text += ": ";
+    AppendReason(text, entry);
+    text += "\r\n";
+}
+
+// Another try helps only with what another program held.
+const char* AdviceFor(const RemovalReport& stayed) {
+    if (!stayed.listed || stayed.Had(StayReason::InUse)) return kTryAgain;
+    return stayed.Had(StayReason::AccessDenied)
+               ? "You can delete the rest of that folder by hand (perhaps with an administrator's help)."
+               : "You can delete the rest of that folder by hand.";
+}
+
+}  // namespace
+
+std::string ResultText(const std::string& folder, const RemovalReport& stayed) {
+    if (!stayed.causes) return kSuccessText;
+    // The folder as the user reads it: the box adds a separator to it.
+    std::string text = "Trovamix could not be completely uninstalled.\r\n\r\nSome of its data is still in the folder\r\n";
+    text += folder;
+    text += "\\\r\n\r\n";
+    if (stayed.listed) {
+        text += "What stayed:\r\n";
+        for (std::size_t i = 0; i < stayed.listed; ++i) AppendEntry(text, folder, stayed.entries[i]);
+        if (stayed.causes > stayed.listed) text += "and " + std::to_string(stayed.causes - stayed.listed) + " more\r\n";
+        text += "\r\n";
+    }
+    return text + AdviceFor(stayed);
+}
