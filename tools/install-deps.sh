@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what building and testing need, from Debian's packages; does
-# nothing when everything is there already.
+# nothing when everything is there already. Where this kernel refuses 32-bit
+# programs, it has them run under emulation (run32, below).
 set -euo pipefail
 packages=(cmake make g++ libgtest-dev googletest
           g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
@@ -10,13 +11,57 @@ packages=(cmake make g++ libgtest-dev googletest
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   dpkg --add-architecture i386
 fi
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  echo "installing: ${missing[*]}"
+missing() {  # packages...: those not installed
+  local p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || echo "$p"
+  done
+}
+install() {  # [apt-get options...] packages...
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  apt-get install -y -qq --no-install-recommends "$@" >/dev/null
+}
+mapfile -t wanted < <(missing "${packages[@]}")
+if ((${#wanted[@]})); then
+  echo "installing: ${wanted[*]}"
+  install "${wanted[@]}"
 fi
+
+# The shipped exe is 32-bit, and so is the Wine loader that runs it. Some
+# kernels refuse every 32-bit program ("Exec format error"); there QEMU's
+# user-mode emulator runs them, registered with the kernel (binfmt_misc) as
+# the interpreter of i386 programs. Bookworm's own QEMU (7.2) takes about
+# 90 s to start each Wine program (it does not honour MAP_FIXED_NOREPLACE,
+# so Wine's loader probes the address space 64 KiB at a time); the one in
+# bookworm-backports (10.0) takes about 3 s. A second run changes nothing.
+run32() {
+  local loader=/usr/lib/wine/wine binfmt=/proc/sys/fs/binfmt_misc out
+  [ -e "$binfmt/qemu-i386" ] && return 0  # registered already
+  out=$(bash -c 'exec "$0" --version' "$loader" 2>&1) && return 0  # the kernel runs them
+  grep -q 'Exec format error' <<<"$out" || return 0  # wine-env.sh check32 tells what else is wrong
+  # Without root or binfmt_misc the win32 tests are reported as skipped.
+  [ "$(id -u)" = 0 ] && grep -qw binfmt_misc /proc/filesystems || return 0
+  [ -e "$binfmt/register" ] || mount -t binfmt_misc binfmt_misc "$binfmt" || return 0
+  local codename release=()
+  codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+  if [ "$codename" = bookworm ]; then
+    if ! grep -rqs 'bookworm-backports' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+      printf '%s\n' 'Types: deb' 'URIs: http://deb.debian.org/debian' 'Suites: bookworm-backports' \
+        'Components: main' 'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg' \
+        >/etc/apt/sources.list.d/bookworm-backports.sources
+    fi
+    release=(-t bookworm-backports)
+  fi
+  if [ -n "$(missing qemu-user)" ] ||
+    dpkg --compare-versions "$(dpkg-query -W -f='${Version}' qemu-user)" lt 1:8; then
+    echo "installing: qemu-user ${release[*]}"
+    install "${release[@]}" qemu-user
+  fi
+  # The i386 ELF header; "F" opens the interpreter now, so it is found
+  # whatever the program's own view of the file system.
+  printf '%s' ':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386:F' \
+    >"$binfmt/register"
+  echo "32-bit programs run under emulation (qemu-i386)"
+}
+run32

@@ -20,7 +20,9 @@
 #       Exits with the program's code, or 77 when this kernel refuses 32-bit
 #       programs.
 #   wine-env.sh check32
-#       Exits 0 when this kernel runs 32-bit programs, 77 (saying why) when not.
+#       Exits 0 when 32-bit programs run here, saying how (natively, or under
+#       the emulation tools/install-deps.sh registers where the kernel
+#       refuses them); 77 (saying why) when they do not.
 #   wine-env.sh cleanup WORKDIR
 #       Stops that prefix's wineserver and the Xvfb that setup started.
 #
@@ -47,13 +49,18 @@ need_tools() {
 }
 
 # A kernel built without 32-bit support refuses every i386 program with
-# "Exec format error"; the 32-bit Wine loader is one.
+# "Exec format error"; the 32-bit Wine loader is one. Where an emulator is
+# registered for them, it runs them instead.
+EMULATOR32=/proc/sys/fs/binfmt_misc/qemu-i386
+emulated32() { [ "$(head -n 1 "$EMULATOR32" 2>/dev/null)" = enabled ]; }
 check32() {
     [ -x "$WINE32" ] || die "$WINE32 not found (tools/install-deps.sh installs wine32:i386)"
     local out
     out=$(bash -c 'exec "$0" --version' "$WINE32" 2>&1) && return 0
     if grep -q 'Exec format error' <<<"$out"; then
-        echo "SKIP: this machine's kernel refuses 32-bit programs ($WINE32: Exec format error)"
+        echo "SKIP: this machine's kernel refuses 32-bit programs ($WINE32: Exec format error), and no" \
+            "emulator could be registered for them (tools/install-deps.sh does that as root, where the" \
+            "kernel has binfmt_misc)"
         return $SKIP
     fi
     die "$WINE32 --version failed: $out"
@@ -63,8 +70,9 @@ check32() {
 action=$1
 shift
 if [ "$action" = check32 ]; then
-    check32
-    exit $?
+    check32 || exit $?
+    if emulated32; then echo "32-bit programs run under emulation (qemu-i386)"; else echo "32-bit programs run natively"; fi
+    exit 0
 fi
 [ $# -ge 1 ] || die "$action: no WORKDIR given"
 work=$(mkdir -p "$1" && cd "$1" && pwd) || die "cannot make $1"

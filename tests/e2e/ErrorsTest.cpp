@@ -1,5 +1,6 @@
 // The error report: a catalog.ini that cannot be read ends the program
-// with the report, before anything has changed.
+// with the report, before anything has changed; so does a fault in the
+// program's own code.
 #include "E2E.h"
 
 namespace e2e {
@@ -10,15 +11,39 @@ namespace {
 // build, 16 on the 64-bit one.
 constexpr std::size_t kAddressDigits = 2 * sizeof(void*);
 
-// Head, the address in upper-case hex digits, tail.
-bool MatchesReport(const std::string& text, const std::string& message) {
-    const std::string head = "Exception EInOutError in module Uninstall.exe at ";
-    const std::string tail = ".\n" + message;
-    if (text.size() != head.size() + kAddressDigits + tail.size()) return false;
-    if (text.compare(0, head.size(), head) != 0) return false;
-    for (std::size_t i = head.size(); i < head.size() + kAddressDigits; ++i)
-        if (!((text[i] >= '0' && text[i] <= '9') || (text[i] >= 'A' && text[i] <= 'F'))) return false;
-    return text.compare(head.size() + kAddressDigits, tail.size(), tail) == 0;
+// The text, where each '@' in the pattern stands for an address: a
+// pointer's width of upper-case hex digits.
+bool MatchesReport(const std::string& text, const std::string& pattern) {
+    std::size_t at = 0;
+    for (const char c : pattern) {
+        if (c != '@') {
+            if (at >= text.size() || text[at++] != c) return false;
+            continue;
+        }
+        for (std::size_t i = 0; i < kAddressDigits; ++i, ++at)
+            if (at >= text.size() || !((text[at] >= '0' && text[at] <= '9') || (text[at] >= 'A' && text[at] <= 'F')))
+                return false;
+    }
+    return at == text.size();
+}
+
+// The report's box: its caption, text, one OK, no owner, the error icon, the
+// main window disabled while it shows; after OK the program ends with 1.
+void ExpectReportThenEnd(Program& program, const Box& box, const std::string& pattern) {
+    EXPECT_EQ(1, program.VisibleBoxes()) << "one message box";
+    EXPECT_EQ("Application Error", box.caption);
+    std::string shown = pattern;
+    for (std::size_t at; (at = shown.find('@')) != std::string::npos;) shown.replace(at, 1, kAddressDigits, 'X');
+    EXPECT_TRUE(MatchesReport(box.text, pattern)) << "the report's text\n  expected: " << Quote(shown)
+                                                  << " (X: an upper-case hex digit)\n  actual:   " << Quote(box.text);
+    ExpectSingleOk(box);
+    EXPECT_EQ(nullptr, box.owner) << "the report has no owner window (GW_OWNER)";
+    EXPECT_TRUE(box.iconShown) << "the report shows the error icon";
+    EXPECT_FALSE(IsWindowEnabled(program.window)) << "the main window is disabled while it shows (task-modal)";
+    EXPECT_TRUE(program.Dismiss(box));
+    const auto code = program.Finish(10000);
+    ASSERT_TRUE(code) << "the program ends after OK on the report";
+    EXPECT_EQ(1u, *code) << "the exit code after the report";
 }
 
 class Errors : public E2E {
@@ -35,23 +60,12 @@ protected:
         Program::Click(program.uninstallButton);
         const auto box = program.WaitBox(15000);
         ASSERT_TRUE(box) << "the error report after the click on \"Uninstall\"";
-        EXPECT_EQ(1, program.VisibleBoxes()) << "one message box";
-        EXPECT_EQ("Application Error", box->caption);
-        EXPECT_TRUE(MatchesReport(box->text, message))
-            << "the report's text\n  expected: "
-            << Quote("Exception EInOutError in module Uninstall.exe at " + std::string(kAddressDigits, 'X') + ".\n" +
-                     message)
-            << " (X: an upper-case hex digit)\n  actual:   " << Quote(box->text);
-        ExpectSingleOk(*box);
-        EXPECT_EQ(nullptr, box->owner) << "the report has no owner window (GW_OWNER)";
-        EXPECT_TRUE(box->iconShown) << "the report shows the error icon";
-        EXPECT_FALSE(IsWindowEnabled(program.window)) << "the main window is disabled while it shows (task-modal)";
         EXPECT_TRUE(untouched()) << "the data folder is untouched while the report shows";
         EXPECT_FALSE(titled.Closed() || untitled.Closed()) << "no catalog window was asked to close";
-        EXPECT_TRUE(program.Dismiss(*box));
-        const auto code = program.Finish(10000);
-        ASSERT_TRUE(code) << "the program ends after OK on the report";
-        EXPECT_EQ(1u, *code) << "the exit code after the report";
+        // The error is raised inside the click's window procedure, called
+        // by the system's dispatch: it never unwinds through the system's
+        // frames, or there would be no report.
+        ExpectReportThenEnd(program, *box, "Exception EInOutError in module Uninstall.exe at @.\n" + message);
         EXPECT_TRUE(untouched()) << "the data folder is untouched after the end";
         EXPECT_FALSE(titled.Closed() || untitled.Closed()) << "the catalog windows were not closed";
     }
@@ -59,6 +73,29 @@ protected:
 
 TEST_F(Errors, NoCatalogIni) { Run(true, "File not found."); }
 TEST_F(Errors, NoDataFolderOnCd) { Run(false, "Invalid filename."); }
+
+// The window's record made to point nowhere (another program may change a
+// window's user data): the next message the window handles reads through
+// it, inside the program's own code.
+TEST_F(Errors, AccessViolation) {
+    Program program(MakeCd().exe);
+    SetLastError(0);
+    SetWindowLongPtrW(program.window, GWLP_USERDATA, 0x10);
+    ASSERT_EQ(0u, GetLastError()) << "the window's user data can be set from outside";
+    PostMessageW(program.window, WM_COMMAND, MAKEWPARAM(1, BN_CLICKED), reinterpret_cast<LPARAM>(program.exitButton));
+    const auto box = program.WaitBox(15000);
+    ASSERT_TRUE(box) << "the error report after the fault";
+    const DWORD fault = CodeOfABadRead();
+    if (fault == EXCEPTION_ILLEGAL_INSTRUCTION) {
+        Note("this processor (an emulator) raises an illegal instruction for a bad read");
+        ExpectReportThenEnd(program, *box, "Exception EPrivilege in module Uninstall.exe at @.\nPrivileged instruction.");
+        return;
+    }
+    ASSERT_EQ(Hex(EXCEPTION_ACCESS_VIOLATION), Hex(fault)) << "what this processor raises for a bad read";
+    ExpectReportThenEnd(program, *box,
+                        "Exception EAccessViolation in module Uninstall.exe at @.\nAccess violation at address @. "
+                        "Read of address @.");
+}
 
 }  // namespace
 }  // namespace e2e

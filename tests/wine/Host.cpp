@@ -153,6 +153,33 @@ std::string ShellQuoted(const std::string& text) {
     return out + "'";
 }
 
+namespace {
+
+DWORD g_faultCode = 0;
+
+LONG CALLBACK EndTheReader(EXCEPTION_POINTERS* fault) {
+    g_faultCode = fault->ExceptionRecord->ExceptionCode;
+    ExitThread(0);  // the reader's thread; nothing to unwind
+}
+
+DWORD WINAPI ReadNowhere(LPVOID address) {
+    return *static_cast<volatile DWORD*>(address);
+}
+
+}  // namespace
+
+DWORD CodeOfABadRead() {
+    static const DWORD code = [] {
+        const PVOID handler = AddVectoredExceptionHandler(1, EndTheReader);
+        HANDLE reader = CreateThread(nullptr, 0, ReadNowhere, reinterpret_cast<LPVOID>(0x18), 0, nullptr);
+        if (!reader || WaitForSingleObject(reader, 10000) != WAIT_OBJECT_0) Fail("the faulting read did not end");
+        CloseHandle(reader);
+        RemoveVectoredExceptionHandler(handler);
+        return g_faultCode;
+    }();
+    return code;
+}
+
 void RunUnix(const std::string& command, DWORD boundMs) {
     static unsigned runs = 0;
     const std::string status = TempFolder() + Format("trovamix-unix-%lu-%u", GetCurrentProcessId(), ++runs);

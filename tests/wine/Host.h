@@ -79,4 +79,14 @@ std::string ShellQuoted(const std::string& text);
 // command leaves its exit status in a file that is waited for.
 void RunUnix(const std::string& command, DWORD boundMs = 10000);
 
+// ---------------------------------------------------------------- processor
+
+// The exception code this processor raises for a read of memory that is
+// not there, found by making one: EXCEPTION_ACCESS_VIOLATION on x86.
+// QEMU's user-mode emulation of i386, which runs 32-bit programs where the
+// kernel refuses them, hands Wine a fault that it reads as
+// EXCEPTION_ILLEGAL_INSTRUCTION, with no address. A test of the program's
+// fault report expects the report of what this gives.
+DWORD CodeOfABadRead();
+
 }  // namespace winetest
