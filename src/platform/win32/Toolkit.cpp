@@ -614,7 +614,7 @@ WaitCursor::~WaitCursor() {
 }
 
 void Run(Control*& window) {
-    g_terminated = false;
+    g_terminated = false;  // each run step starts with the flag clear
     SetMainWindow(window);
     BringUp(window);
     while (!g_terminated) {
