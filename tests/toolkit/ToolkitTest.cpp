@@ -224,16 +224,18 @@ void CALLBACK ClickFromAnotherThread(HWND, UINT, UINT_PTR timer, DWORD) {
     HWND form = FormCaptioned(kSentCaption);
     g_sent.button = winetest::ChildOf(form, "Button", "Sent");
     HANDLE sender = CreateThread(nullptr, 0, SendTheClick, nullptr, 0, nullptr);
-    ASSERT_NE(sender, nullptr);
+    EXPECT_NE(sender, nullptr);
     // Answers the sent click, whose event runs a while.
-    winetest::WaitFor(
-        [sender] {
-            MSG message;
-            PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
-            return WaitForSingleObject(sender, 0) == WAIT_OBJECT_0;
-        },
-        10000);
-    CloseHandle(sender);
+    if (sender) {
+        winetest::WaitFor(
+            [sender] {
+                MSG message;
+                PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
+                return WaitForSingleObject(sender, 0) == WAIT_OBJECT_0;
+            },
+            10000);
+        CloseHandle(sender);
+    }
     PostMessageA(form, WM_CLOSE, 0, 0);
 }
 
