@@ -132,12 +132,8 @@ void AltF4(Program& program) { program.PressAltF4(); }
 // that is to take them.)
 void CloseFromTheSystemMenu(Program& program) {
     program.PressAlt(VK_SPACE);
-    const auto menuShown = [&program] {
-        for (HWND window : TopWindowsOf(program.Id()))
-            if (SameClass(ClassOf(window), "#32768") && IsWindowVisible(window)) return true;
-        return false;
-    };
-    ASSERT_TRUE(WaitFor(menuShown, 15000)) << "the system menu opens";
+    ASSERT_TRUE(WaitFor([&program] { return !VisibleWindowsOf(program.Id(), "#32768").empty(); }, 15000))
+        << "the system menu opens";
     program.PressKey('C');
 }
 

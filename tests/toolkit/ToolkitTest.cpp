@@ -135,9 +135,8 @@ TEST(Toolkit, AFocusedControlThatIsGoneIsNeverHandedTheFocusAgain) {
 
 // The visible message box of this thread, if any.
 HWND VisibleBox() {
-    for (HWND window : winetest::TopWindowsOf(GetCurrentProcessId()))
-        if (winetest::SameClass(winetest::ClassOf(window), "#32770") && IsWindowVisible(window)) return window;
-    return nullptr;
+    const std::vector<HWND> boxes = winetest::MessageBoxesOf(GetCurrentProcessId());
+    return boxes.empty() ? nullptr : boxes.front();
 }
 
 // The window of this process so captioned.

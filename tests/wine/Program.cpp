@@ -78,12 +78,14 @@ RECT ClientRectOf(HWND child) {
     return rect;
 }
 
-std::vector<HWND> MessageBoxesOf(DWORD processId) {
-    std::vector<HWND> boxes;
+std::vector<HWND> VisibleWindowsOf(DWORD processId, const char* className) {
+    std::vector<HWND> found;
     for (HWND window : TopWindowsOf(processId))
-        if (SameClass(ClassOf(window), "#32770") && IsWindowVisible(window)) boxes.push_back(window);
-    return boxes;
+        if (SameClass(ClassOf(window), className) && IsWindowVisible(window)) found.push_back(window);
+    return found;
 }
+
+std::vector<HWND> MessageBoxesOf(DWORD processId) { return VisibleWindowsOf(processId, "#32770"); }
 
 // ------------------------------------------------------------ processes
 

@@ -29,7 +29,9 @@ bool SameClass(const std::string& name, const char* expected);
 HWND FocusOf(DWORD threadId);
 // A child's rectangle in its parent's client area.
 RECT ClientRectOf(HWND child);
-// The process's visible message boxes (class "#32770").
+// The process's visible top-level windows of this class: its message boxes
+// ("#32770"), its open menus ("#32768").
+std::vector<HWND> VisibleWindowsOf(DWORD processId, const char* className);
 std::vector<HWND> MessageBoxesOf(DWORD processId);
 
 // ------------------------------------------------------------ processes
