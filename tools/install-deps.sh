@@ -36,10 +36,11 @@ fi
 # so Wine's loader probes the address space 64 KiB at a time); the one in
 # bookworm-backports (10.0) takes about 3 s. A second run changes nothing.
 run32() {
-  local loader=/usr/lib/wine/wine binfmt=/proc/sys/fs/binfmt_misc out
-  [ -e "$binfmt/qemu-i386" ] && return 0  # registered already
-  out=$(bash -c 'exec "$0" --version' "$loader" 2>&1) && return 0  # the kernel runs them
-  grep -q 'Exec format error' <<<"$out" || return 0  # wine-env.sh check32 tells what else is wrong
+  local binfmt=/proc/sys/fs/binfmt_misc status=0
+  [ -e "$binfmt/qemu-i386" ] && return 0  # registered already (perhaps switched off by hand)
+  # 77: refused; 0: they run; anything else is for the tests to report.
+  "$(dirname "$0")/wine-env.sh" check32 >/dev/null 2>&1 || status=$?
+  [ "$status" -eq 77 ] || return 0
   # Without root or binfmt_misc the win32 tests are reported as skipped.
   [ "$(id -u)" = 0 ] && grep -qw binfmt_misc /proc/filesystems || return 0
   [ -e "$binfmt/register" ] || mount -t binfmt_misc binfmt_misc "$binfmt" || return 0
