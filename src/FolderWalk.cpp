@@ -31,6 +31,7 @@ StayReason ReasonOf(unsigned error, bool readOnly) {
     if (error == platform::kErrorAccessDenied) return readOnly ? StayReason::ReadOnly : StayReason::AccessDenied;
     if (error == platform::kErrorSharingViolation || error == platform::kErrorLockViolation) return StayReason::InUse;
     if (error == platform::kErrorNotAReparsePoint) return StayReason::LinkKept;
+    if (error == platform::kErrorDirectory) return StayReason::NotAFolder;
     return StayReason::SystemError;
 }
 
@@ -131,7 +132,9 @@ private:
         // Names that outlasted the wait, or came meanwhile, are the cause.
         if (notEmpty && !level.listError && TellWhatIsStillIn(path)) return;
         const unsigned why = notEmpty && level.listError ? level.listError : error;
-        Tell(path, true, false, ReasonOf(why, level.readOnly), why);
+        const StayReason reason = ReasonOf(why, level.readOnly);
+        // A file is named as the file it is, and stays: it is not ours to delete.
+        Tell(path, reason != StayReason::NotAFolder, false, reason, why);
     }
 
     // Each name still in the folder: another program keeps it alive, or put

@@ -49,6 +49,7 @@ enum class StayReason : unsigned char {
     AccessDenied,
     FullStop,      // a folder never entered nor removed, by the rule above
     LinkKept,      // no handle showed it to be a link, so it was not removed
+    NotAFolder,    // a file stands where a folder was (it became one meanwhile)
     SystemError,   // the error number tells
 };
 

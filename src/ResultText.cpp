@@ -38,6 +38,7 @@ const char* WordsFor(StayReason reason) {
     case StayReason::AccessDenied: return "access denied";
     case StayReason::FullStop: return "left in place, as its name holds a full stop";
     case StayReason::LinkKept: return "left in place, as removing it could touch what it points to";
+    case StayReason::NotAFolder: return "a file, not a folder";
     case StayReason::SystemError: return nullptr;
     }
     return nullptr;

@@ -37,6 +37,7 @@ constexpr unsigned kErrorAccessDenied = 5;
 constexpr unsigned kErrorSharingViolation = 32;
 constexpr unsigned kErrorLockViolation = 33;
 constexpr unsigned kErrorDirNotEmpty = 145;
+constexpr unsigned kErrorDirectory = 267;  // the name is a file, not a folder
 constexpr unsigned kErrorFilenameTooLong = 206;
 constexpr unsigned kErrorNotAReparsePoint = 4390;
 

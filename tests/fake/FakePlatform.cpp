@@ -32,8 +32,6 @@ std::string NameKey(std::string name) {
     return name;
 }
 
-constexpr unsigned kErrorDirectory = 267;  // not a folder
-
 // ---- Entries ----------------------------------------------------------------
 
 struct Node {

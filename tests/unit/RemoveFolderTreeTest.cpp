@@ -112,7 +112,7 @@ TEST_F(RemoveFolderTree, RemovesEverythingInnermostFirstGivenFolderLast) {
 
 // What a report tells, one line per entry: path, kind and reason.
 std::vector<std::string> Told(const RemovalReport& report) {
-    static const char* const kReasons[] = {"read-only", "in use", "access denied", "full stop", "link kept", "error"};
+    static const char* const kReasons[] = {"read-only", "in use", "access denied", "full stop", "link kept", "not a folder", "error"};
     std::vector<std::string> lines;
     for (std::size_t i = 0; i < report.listed; ++i) {
         const StayedEntry& entry = report.entries[i];

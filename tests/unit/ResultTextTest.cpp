@@ -71,6 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "Trovamix\\: access denied\r\n", kByHandDenied},
         TextCase{"the folder itself at a drive's root", {Folder("", StayReason::ReadOnly, 5)}, 1, {},
                  "Trovamix\\: read-only\r\n", kByHand, "D:\\Trovamix"},
+        TextCase{"a file where the folder itself was", {File("", StayReason::NotAFolder, 267)}, 1, {},
+                 "Trovamix: a file, not a folder\r\n", kByHand},
         TextCase{"in use", {File("open.db", StayReason::InUse, 32)}, 1, {}, "open.db: in use by another program\r\n",
                  kTryAgain},
         TextCase{"an error in the system's words", {Folder("sub", StayReason::SystemError, 59)}, 1, {},

@@ -497,6 +497,16 @@ TEST_F(UninstallAction, ALinkThatCannotBeRemovedIsReportedNotWalked) {
     EXPECT_EQ(Said(), Incomplete(kDataFolder, "Trovamix (a link): access denied\r\n", kByHandDenied));
 }
 
+// Something made a file of that name: it is named as a file, and stays.
+TEST_F(UninstallAction, AFileInPlaceOfTheDataFolderIsNamedAsOneAndStays) {
+    Catalog(kAppData);
+    fake::MakeFile(kFolder, "not ours");
+    ClickUninstall();
+    EXPECT_TRUE(fake::IsFile(kFolder));
+    EXPECT_THAT(fake::Log("message"),
+                ElementsAre("Uninstaller|" + Incomplete(kDataFolder, "Trovamix: a file, not a folder\r\n", kByHand)));
+}
+
 TEST_F(UninstallAction, NoFolderToRemoveStillReportsSuccess) {
     Catalog(kAppData);
     ClickUninstall();
@@ -597,6 +607,14 @@ INSTANTIATE_TEST_SUITE_P(
                      "shared (a link): access denied\r\n", kByHandDenied},
         LeftoverCase{"the data folder itself", kAppData, [](const std::string& f) { fake::Fail("rmdir", f, 5); },
                      "Trovamix\\: access denied\r\n", kByHandDenied},
+        // It became a file after it was listed.
+        LeftoverCase{"a file in place of a subfolder", kAppData,
+                     [](const std::string& f) {
+                         fake::MakeFile(f + "\\sub\\x.txt");
+                         fake::Fail("list", f + "\\sub", 267);
+                         fake::Fail("rmdir", f + "\\sub", 267);
+                     },
+                     "sub: a file, not a folder\r\n", kByHand},
         // A folder watcher holds it with delete sharing past the wait.
         LeftoverCase{"the data folder itself pending", kAppData,
                      [](const std::string& f) { fake::HoldOpenSharingDelete(f); },
