@@ -84,23 +84,46 @@ void BuildMainWindow(MainForm*& form, toolkit::Control* parent) {
 MainForm::Run::Run(toolkit::Control* window) : sessionEnd(window, kSessionEndReason) {}
 
 void MainForm::OnExitClick(toolkit::Control* /*sender*/) {
-    if (run_) closeKept_ = true;
+    if (MadeDuringARun(toolkit::WhenMade())) closeKept_ = true;
     else toolkit::PostCloseRequest(Window);
 }
 
 bool MainForm::OnCloseQuery() {
-    if (!run_) return true;
+    if (!MadeDuringARun(toolkit::WhenMade())) return true;
     closeKept_ = true;
     return false;
 }
 
+// A request is judged by when it was made, not by when it is handled: the
+// box's loop may take one long after the box showed, behind a menu the user
+// lingered in or a long queue.
+bool MainForm::MadeDuringARun(std::uint32_t made) const {
+    return run_ || (boxesShown_ > 0 && toolkit::NoLaterThan(made, newestBoxShownAt_));
+}
+
 void MainForm::OnUninstallClick(toolkit::Control* /*sender*/) {
-    if (run_) {
+    if (MadeDuringARun(toolkit::WhenMade())) {
         // Another program's click starts nothing mid-run; one the user made
-        // waited in the queue, and runs once this run's box shows.
-        if (!toolkit::ClickWasSent()) clickKept_ = true;
+        // runs after this run.
+        if (!toolkit::ClickWasSent()) KeepClick();
         return;
     }
+    RunUninstall();
+}
+
+void MainForm::KeepClick() {
+    if (run_) {
+        clickKept_ = true;
+        return;
+    }
+    // The box is up: the second run starts once it can be read.
+    toolkit::CallWhenDrawn(Window, [this] {
+        if (run_) clickKept_ = true;
+        else RunUninstall();
+    });
+}
+
+void MainForm::RunUninstall() {
     run_.emplace(Window);
     struct EndsRun {  // also when an error leaves the handler
         std::optional<Run>& run;
@@ -108,7 +131,7 @@ void MainForm::OnUninstallClick(toolkit::Control* /*sender*/) {
     } endsRun{run_};
     const std::string text = Uninstall();
     ++boxesShown_;
-    toolkit::ShowMessage(text, [this] { EndRun(); });
+    toolkit::ShowMessage(text, [this](std::uint32_t shownAt) { EndRun(shownAt); });
     --boxesShown_;
     // Every result has been read: a close request kept till now goes ahead.
     if (closeKept_ && boxesShown_ == 0) {
@@ -118,11 +141,12 @@ void MainForm::OnUninstallClick(toolkit::Control* /*sender*/) {
 }
 
 // The run is over once its result is on the screen.
-void MainForm::EndRun() {
+void MainForm::EndRun(std::uint32_t boxShownAt) {
     run_.reset();
+    newestBoxShownAt_ = boxShownAt;
     if (clickKept_) {
         clickKept_ = false;
-        toolkit::PostClick(UninstallButton);
+        KeepClick();
     }
 }
 

@@ -4,6 +4,7 @@
 #include "FolderWalk.h"
 #include "platform/Toolkit.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -36,13 +37,21 @@ private:
         toolkit::SessionEndBlock sessionEnd;
     };
 
+    // A request made at this moment belongs to a run whose result has not
+    // been dismissed yet: it was made before that result was on the screen.
+    bool MadeDuringARun(std::uint32_t made) const;
+    // A click the user made during a run: it runs once the run's box is on
+    // the screen and drawn.
+    void KeepClick();
+    void RunUninstall();
     std::string Uninstall();
-    void EndRun();
+    void EndRun(std::uint32_t boxShownAt);
 
     std::optional<Run> run_;
     bool closeKept_ = false;  // a close request made during a run
     bool clickKept_ = false;  // a click on Uninstall the user made during a run
     int boxesShown_ = 0;      // result boxes not yet dismissed
+    std::uint32_t newestBoxShownAt_ = 0;  // when the newest of them came on the screen
 };
 
 // The program's one user interface record.

@@ -4,6 +4,7 @@
 
 #include "platform/Platform.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -63,12 +64,27 @@ void OnClick(Control* button, ClickEvent event);
 // way the sender has had its answer before the event runs, so it is never
 // held up by what the event waits for.
 bool ClickWasSent();
-// Clicks the button once the message loop that runs then takes from the
-// queue, as a click the user made.
-void PostClick(Control* button);
+
+// Inside a click event or a close query: when the request it answers was
+// made, on platform::TickCount()'s clock. That is when the user pressed the
+// key or button, or when the message was posted, however long it then
+// waited in the queue or behind a menu; for a message another program
+// sends, it is now.
+std::uint32_t WhenMade();
+// Whether moment a came no later than b; the clock wraps, so moments are
+// compared by their difference.
+inline bool NoLaterThan(std::uint32_t a, std::uint32_t b) { return static_cast<std::int32_t>(a - b) <= 0; }
+
+// Calls `call` from the message loop that runs then, once what is on the
+// screen has been drawn (a box just shown is readable first). One call waits
+// at a time; a newer one takes its place. It takes no place in the queue,
+// so a full queue cannot lose it.
+void CallWhenDrawn(Control* window, std::function<void()> call);
 // Freed together with the window.
 void AddDisposal(Control* window, std::function<void()> dispose);
 
+// Posts the close request; should the queue refuse it (it is full), the
+// request is handled at once instead of being lost.
 void PostCloseRequest(Control* window);
 // Asked at each close request that reaches the main window (its close box,
 // Alt+F4, the system menu, PostCloseRequest, another program's WM_CLOSE);
@@ -92,11 +108,12 @@ private:
 // text is WTF-8, so a path in it keeps its true characters. Returns once it
 // has been dismissed. What waits in the queue when it is called (keys,
 // clicks, close requests made before the box) is handled before the box
-// shows, as is what handling it queues in turn, for at most
-// kQueueHandledMs; `shown` is called once the box is on the screen (or, if
-// it never shows, once it has gone).
+// shows, as is what handling it queues in turn; kQueueHandledMs keeps an
+// endless stream from holding the box back, and what is left then is
+// handled by the box's loop. `shown` is called with the moment the box is
+// on the screen (or, if it never shows, once it has gone).
 constexpr unsigned kQueueHandledMs = 1000;
-void ShowMessage(const std::string& text, const std::function<void()>& shown);
+void ShowMessage(const std::string& text, const std::function<void(std::uint32_t shownAt)>& shown);
 
 // The wait cursor over the program's windows while it lives.
 class WaitCursor {

@@ -16,16 +16,17 @@ using Desktop = E2E;
 
 constexpr DWORD kLingerMs = 3000;
 
-// A catalog that keeps its database open 3 s past its window, so the run
-// waits for its process; and a marker whose presence it notes at its end.
+// A catalog that keeps its database open 3 s (or as long as given) past its
+// window, so the run waits for its process; and a marker whose presence it
+// notes at its end.
 struct LingeringCatalog {
-    explicit LingeringCatalog(const std::string& data) {
+    explicit LingeringCatalog(const std::string& data, DWORD lingerMs = kLingerMs) {
         MakeFile(data + "\\db\\catalog.db", "database");
         MakeFile(data + "\\marker.txt", "m");
         options.caption = kCatalogCaption;
         options.heldFile = data + "\\db\\catalog.db";
         options.marker = data + "\\marker.txt";
-        options.lingerMs = kLingerMs;
+        options.lingerMs = lingerMs;
     }
     CatalogOptions options;
 };
@@ -88,6 +89,9 @@ struct CloseCase {
     const char* label;
     bool startSent;  // the run was started by a BM_CLICK sent to Uninstall
     void (*close)(Program& program);
+    DWORD lingerMs = kLingerMs;  // how long the run waits for the catalog
+    // Once the box shows: waits until the program has reached the request.
+    void (*reached)(Program& program) = nullptr;
 };
 
 class CloseMidRun : public Desktop, public ::testing::WithParamInterface<CloseCase> {};
@@ -95,7 +99,7 @@ class CloseMidRun : public Desktop, public ::testing::WithParamInterface<CloseCa
 TEST_P(CloseMidRun, TheBoxStaysUntilOkThenTheProgramEnds) {
     const CloseCase& c = GetParam();
     const Cd cd = MakeCd();
-    LingeringCatalog layout(FreshDataFolder());
+    LingeringCatalog layout(FreshDataFolder(), c.lingerMs);
     StandInCatalog catalog(layout.options);
     RunSteps steps;
     if (c.startSent) {
@@ -114,8 +118,9 @@ TEST_P(CloseMidRun, TheBoxStaysUntilOkThenTheProgramEnds) {
     };
     UninstallOnce(
         cd,
-        [](Program& program, const Box& box, ULONGLONG) {
+        [&c](Program& program, const Box& box, ULONGLONG) {
             ExpectRemovedWhole(program, box);
+            if (c.reached) c.reached(program);
             Sleep(700);
             EXPECT_TRUE(IsWindowVisible(box.window)) << "the box stays until OK";
             EXPECT_EQ(1, program.VisibleBoxes()) << "one box";
@@ -136,6 +141,42 @@ void CloseFromTheSystemMenu(Program& program) {
         << "the system menu opens";
     program.PressKey('C');
 }
+// The user takes 1.5 s in that menu, longer than the program spends on what
+// waited before its box.
+void CloseFromTheSystemMenuAfterAWhile(Program& program) {
+    program.PressAlt(VK_SPACE);
+    ASSERT_TRUE(WaitFor([&program] { return !VisibleWindowsOf(program.Id(), "#32768").empty(); }, 15000))
+        << "the system menu opens";
+    Sleep(1500);
+    program.PressKey('C');
+}
+// So many messages wait before the click on Exit that the box shows long
+// before the program reaches it: it takes about as long to handle them as to
+// post them, 4 s, where the program gives what waits before its box 1 s. All are posted while the run still waits for the catalog;
+// a selection posted to the text box last tells when the program has
+// handled them.
+constexpr DWORD kFloodLingerMs = 8000;
+constexpr DWORD kFloodPostingMs = 4000;
+constexpr WPARAM kMarkStart = 2;
+constexpr LPARAM kMarkEnd = 7;
+bool MarkHandled(Program& program) { return Send(program.infoBox, EM_GETSEL, 0, 0) == MAKELRESULT(kMarkStart, kMarkEnd); }
+void ExitBehindAFlood(Program& program) {
+    const ULONGLONG start = Now();
+    unsigned long posted = 0;
+    // Most cost the program next to nothing; every tenth has its frame drawn.
+    for (; Now() - start < kFloodPostingMs; ++posted)
+        ASSERT_TRUE(PostMessageW(program.window, posted % 10 ? WM_NULL : WM_NCPAINT, 1, 0)) << "message " << posted;
+    Program::Click(program.exitButton);
+    PostMessageW(program.infoBox, EM_SETSEL, kMarkStart, kMarkEnd);
+    Note(Format("%lu messages posted", posted));
+    ASSERT_EQ(0, program.VisibleBoxes()) << "the flood is posted while the run still goes on";
+}
+void FloodHandled(Program& program) {
+    const ULONGLONG shown = Now();
+    ASSERT_FALSE(MarkHandled(program)) << "the flood outlasts what the program handles before its box";
+    ASSERT_TRUE(WaitFor([&program] { return MarkHandled(program); }, 120000)) << "the program handles the flood";
+    Note(Format("the flood was handled %llu ms after the box showed", Now() - shown));
+}
 
 INSTANTIATE_TEST_SUITE_P(Cases, CloseMidRun,
                          ::testing::Values(CloseCase{"close sent", false, SendClose},
@@ -143,8 +184,64 @@ INSTANTIATE_TEST_SUITE_P(Cases, CloseMidRun,
                                            CloseCase{"Alt F4", false, AltF4},
                                            CloseCase{"Close from the system menu", false, CloseFromTheSystemMenu},
                                            CloseCase{"Exit clicked in a run a sent click started", true, ClickExit},
-                                           CloseCase{"close posted in a run a sent click started", true, PostClose}),
+                                           CloseCase{"close posted in a run a sent click started", true, PostClose},
+                                           CloseCase{"Close from the system menu after a while", false,
+                                                     CloseFromTheSystemMenuAfterAWhile},
+                                           CloseCase{"Exit clicked behind a flood", false, ExitBehindAFlood,
+                                                     kFloodLingerMs, FloodHandled}),
                          LabelName());
+
+// The text of a message box as the screen shows it: more than one colour
+// once it has been drawn.
+bool TextDrawn(HWND box) {
+    RECT text{};
+    if (!GetWindowRect(GetDlgItem(box, 0xFFFF), &text)) return false;
+    HDC screen = GetDC(nullptr);
+    const COLORREF first = GetPixel(screen, text.left, text.top);
+    bool more = false;
+    for (LONG y = text.top; y < text.bottom && !more; ++y)
+        for (LONG x = text.left; x < text.right && !more; ++x) more = GetPixel(screen, x, y) != first;
+    ReleaseDC(nullptr, screen);
+    return more;
+}
+
+// A double click on Uninstall mid-run: the second run waits until the
+// first box can be read. The test holds the copies' turn once the first run
+// lets go of it, so the second run waits there, with the first box up.
+TEST_F(Desktop, ASecondClickRunsOnceTheFirstBoxIsDrawn) {
+    const Cd cd = MakeCd();
+    LingeringCatalog layout(FreshDataFolder());
+    StandInCatalog catalog(layout.options);
+    Program program(cd.exe);
+    const HANDLE turn = CreateMutexW(nullptr, FALSE, L"Local\\Trovamix.Uninstall");
+    ASSERT_NE(turn, nullptr);
+    Program::Click(program.uninstallButton);
+    AwaitTheCatalogWait(catalog);
+    Program::Click(program.uninstallButton);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(turn, 20000)) << "the first run lets go of the turn";
+    const auto first = program.WaitBox(15000);
+    ASSERT_TRUE(first) << "the first run's box";
+    ExpectRemovedWhole(program, *first);
+    Sleep(700);
+    EXPECT_EQ(1, program.VisibleBoxes()) << "the second run waits for the turn";
+    EXPECT_TRUE(TextDrawn(first->window)) << "the first box's text is on the screen while the second run waits";
+    ReleaseMutex(turn);
+    CloseHandle(turn);
+    HWND second = nullptr;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            for (HWND box : MessageBoxesOf(program.Id()))
+                if (box != first->window) second = box;
+            return second != nullptr;
+        },
+        15000))
+        << "the second run's box";
+    if (second) {
+        EXPECT_TRUE(program.Dismiss(ReadBox(second)));
+    }
+    EXPECT_TRUE(program.Dismiss(*first));
+    ExpectExit(program);
+}
 
 TEST_F(Desktop, SessionEndPutOffOnlyMidRun) {
     const Cd cd = MakeCd();

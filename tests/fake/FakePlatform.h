@@ -79,7 +79,8 @@ void Reset();
 // close-request, process-end, pause (arg: its milliseconds), turn (arg: its
 // name; ok when taken), turn-end; reg-open's arg is the root ("HKCU" or
 // "HKLM"), a separator and the key's path.
-// new-form, new-button, new-edit, post-close, post-click, message,
+// new-form, new-button, new-edit, post-close, when-drawn (arg: the
+// window's caption), drawn-call (that call made), message,
 // message-closed, run, click, sent-click,
 // cursor (arg: wait or normal), dpi-change (arg: the new DPI), close-query
 // (ok when the window may close), quit, session-end-block (arg: the window's
@@ -217,14 +218,21 @@ void WhileWaiting(std::function<void()> send);
 platform::WindowHandle ApplicationHandle();
 const std::vector<toolkit::Control*>& Controls();  // in creation order
 // Calls the control's click event as the toolkit would for a click the user
-// made (it waited in the queue); false when it has none.
+// made (it waited in the queue); false when it has none. Made now, or, inside
+// a queued message, when that was queued (toolkit::WhenMade).
 bool Click(toolkit::Control* control);
-// The same for a click another program sends (toolkit::ClickWasSent).
+// The same for a click another program sends (toolkit::ClickWasSent), made
+// as it is sent.
 bool SendClick(toolkit::Control* control);
 // A message that waits in the program's queue (the user's key or click, a
-// posted request): handled when a loop next takes from the queue, which
-// here is a message box's: before the box shows, then once it shows.
+// posted request), made now: handled when a loop next takes from the queue,
+// which here is a message box's: before the box shows, for at most
+// toolkit::kQueueHandledMs on the fake clock, then, what is left, once it
+// shows.
 void Queue(std::function<void()> message);
+// The message being handled takes this long on the fake clock (the user
+// lingers in a menu it opened).
+void TakeTime(std::uint32_t ms);
 // Runs inside toolkit::Run while the window is up (stands for the user).
 void SetRunHook(std::function<void(toolkit::Control*)> hook);
 // The DPI of the screen that new windows appear on; 96 after Reset.
@@ -244,7 +252,8 @@ constexpr std::uint32_t kBoxShownMs = 500;
 // (stands for the user, and for other programs).
 void WhileBoxShows(std::function<void()> hook);
 // A close request reaching the window (WM_CLOSE): true when it may close,
-// and the program's message loop is then told to end.
+// and the program's message loop is then told to end. Made now (sent), or,
+// inside a queued message, when that was queued (posted).
 bool RequestClose(toolkit::Control* window);
 // What the window answers when the session is about to end: true, it may.
 bool QueryEndSession();

@@ -8,10 +8,17 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 
 namespace {
 
 TApplication g_application(reinterpret_cast<platform::WindowHandle>(std::uintptr_t{0xA9900}));
+
+// A message in the queue, and when it was made.
+struct Queued {
+    std::function<void()> message;
+    std::uint32_t madeAt;
+};
 
 // Everything the toolkit half keeps; Reset replaces it whole.
 struct ToolkitState {
@@ -21,7 +28,8 @@ struct ToolkitState {
     std::vector<fake::Message> messages;
     std::function<void(toolkit::Control*)> runHook;
     std::function<void()> whileBoxShows;
-    std::deque<std::function<void()>> queue;  // messages waiting to be handled
+    std::deque<Queued> queue;  // messages waiting to be handled
+    std::optional<std::uint32_t> madeAt;  // of the message being handled; none: made by hand, now
     int busy = 0;  // live WaitCursor objects
     int sessionEndBlocks = 0;
     bool clickSent = false;  // of the click event running now
@@ -69,13 +77,28 @@ void Place(toolkit::Control* control) {
 
 std::string CaptionOf(const toolkit::Control* control) { return control ? control->text : std::string(); }
 
+// Handling a message made at this moment.
+class Handling {
+public:
+    explicit Handling(std::uint32_t madeAt) : outer_(t.madeAt) { t.madeAt = madeAt; }
+    Handling(const Handling&) = delete;
+    Handling& operator=(const Handling&) = delete;
+    ~Handling() { t.madeAt = outer_; }
+
+private:
+    std::optional<std::uint32_t> outer_;
+};
+
 // Hands each waiting message, and what handling one queues in turn, to the
-// program, as a message loop does.
-void HandleQueued() {
-    while (!t.queue.empty()) {
-        const std::function<void()> message = std::move(t.queue.front());
+// program, as a message loop does, until none waits or the time given is up
+// on the fake clock (a message may take time: a menu the user lingers in).
+void HandleQueued(std::uint32_t boundMs = UINT32_MAX) {
+    const std::uint32_t start = fake::Now();
+    while (!t.queue.empty() && fake::Now() - start < boundMs) {
+        const Queued queued = std::move(t.queue.front());
         t.queue.pop_front();
-        message();
+        const Handling handling(queued.madeAt);
+        queued.message();
     }
 }
 
@@ -85,6 +108,9 @@ bool ClickAs(toolkit::Control* control, bool sent) {
     toolkit::ClickEvent event = control->click;  // the handler may outlive nothing it needs
     const bool outer = t.clickSent;
     t.clickSent = sent;
+    // Another program's message is made as it is sent.
+    std::optional<Handling> now;
+    if (sent) now.emplace(fake::Now());
     event(control);
     t.clickSent = outer;
     return true;
@@ -122,7 +148,9 @@ bool Click(toolkit::Control* control) { return ClickAs(control, false); }
 
 bool SendClick(toolkit::Control* control) { return ClickAs(control, true); }
 
-void Queue(std::function<void()> message) { t.queue.push_back(std::move(message)); }
+void Queue(std::function<void()> message) { t.queue.push_back(Queued{std::move(message), Now()}); }
+
+void TakeTime(std::uint32_t ms) { detail::Advance(ms); }
 
 void SetRunHook(std::function<void(toolkit::Control*)> hook) { t.runHook = std::move(hook); }
 
@@ -246,9 +274,14 @@ void OnClick(Control* button, ClickEvent event) { button->click = std::move(even
 
 bool ClickWasSent() { return t.clickSent; }
 
-void PostClick(Control* button) {
-    fake::detail::Record("post-click", button->text);
-    t.queue.push_back([button] { fake::Click(button); });
+std::uint32_t WhenMade() { return t.madeAt.value_or(fake::Now()); }
+
+void CallWhenDrawn(Control* window, std::function<void()> call) {
+    fake::detail::Record("when-drawn", CaptionOf(window));
+    fake::Queue([call = std::move(call)] {
+        fake::detail::Record("drawn-call", "");
+        call();
+    });
 }
 
 void AddDisposal(Control* window, std::function<void()> dispose) { window->disposals.push_back(std::move(dispose)); }
@@ -258,12 +291,12 @@ void PostCloseRequest(Control* window) {
     if (window) ++window->closeRequests;
 }
 
-void ShowMessage(const std::string& text, const std::function<void()>& shown) {
-    HandleQueued();  // what waited before the box
+void ShowMessage(const std::string& text, const std::function<void(std::uint32_t)>& shown) {
+    HandleQueued(kQueueHandledMs);  // what waited before the box
     const std::string caption = CaptionOf(t.mainWindow);
     fake::detail::Record("message", caption + "|" + text);
     t.messages.push_back(fake::Message{caption, text, fake::Now()});
-    shown();
+    shown(fake::Now());
     HandleQueued();  // the box's own loop takes what came since
     fake::detail::Advance(fake::kBoxShownMs);
     if (t.whileBoxShows) {

@@ -15,6 +15,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -146,13 +147,22 @@ HWND FormCaptioned(const char* caption) {
     return nullptr;
 }
 
+// Whether the window and its children have been painted since they showed.
+bool Drawn(HWND window) {
+    if (GetUpdateRect(window, nullptr, FALSE)) return false;
+    for (HWND child : winetest::ChildrenOf(window))
+        if (GetUpdateRect(child, nullptr, FALSE)) return false;
+    return true;
+}
+
 const char kBoxCaption[] = "Toolkit box and its queue";
 
 struct BoxRun {
     toolkit::Control* form = nullptr;
-    toolkit::Control* button = nullptr;
     std::vector<std::string> order;  // what the program saw, in turn
     bool boxOnScreenWhenShown = false;
+    bool boxDrawnBeforeTheCall = false;
+    bool boxUpAtTheCall = false;
     bool closing = false;
 };
 BoxRun g_box;
@@ -165,27 +175,33 @@ void CALLBACK DismissTheBox(HWND, UINT, UINT_PTR timer, DWORD) {
 }
 
 // Inside the loop once the form is up: a click and Alt+F4 wait in the
-// queue when the box is asked for.
+// queue when the box is asked for. Once it shows, a call is asked for once
+// it has been drawn.
 void CALLBACK ShowTheBox(HWND, UINT, UINT_PTR timer, DWORD) {
     KillTimer(nullptr, timer);
     HWND focus = winetest::ChildOf(FormCaptioned(kBoxCaption), "Button", "Queued");
-    toolkit::PostClick(g_box.button);
+    PostMessageA(focus, BM_CLICK, 0, 0);
     PostMessageA(focus, WM_SYSKEYDOWN, VK_F4, 1 | (1 << 29));
     PostMessageA(focus, WM_SYSKEYUP, VK_F4, 1 | (1 << 29) | (3u << 30));
-    SetTimer(nullptr, 0, 50, DismissTheBox);
-    toolkit::ShowMessage("Toolkit box text", [] {
+    toolkit::ShowMessage("Toolkit box text", [](std::uint32_t) {
         g_box.order.push_back("shown");
         g_box.boxOnScreenWhenShown = VisibleBox() != nullptr;
+        toolkit::CallWhenDrawn(g_box.form, [] {
+            g_box.order.push_back("call");
+            g_box.boxUpAtTheCall = VisibleBox() != nullptr;
+            g_box.boxDrawnBeforeTheCall = g_box.boxUpAtTheCall && Drawn(VisibleBox());
+            SetTimer(nullptr, 0, 50, DismissTheBox);
+        });
     });
     g_box.order.push_back("dismissed");
     g_box.closing = true;
     toolkit::PostCloseRequest(g_box.form);
 }
 
-TEST(Toolkit, WhatWaitedInTheQueueIsHandledBeforeTheBoxShows) {
+TEST(Toolkit, WhatWaitedInTheQueueIsHandledBeforeTheBoxShowsAndACallWaitsForItsPaint) {
     g_box.form = toolkit::NewForm(nullptr, kBoxCaption);
-    g_box.button = toolkit::NewButton(g_box.form, "Queued");
-    toolkit::OnClick(g_box.button, [](toolkit::Control*) {
+    toolkit::Control* button = toolkit::NewButton(g_box.form, "Queued");
+    toolkit::OnClick(button, [](toolkit::Control*) {
         g_box.order.push_back(toolkit::ClickWasSent() ? "sent click" : "click");
     });
     toolkit::OnCloseQuery(g_box.form, [] {
@@ -195,10 +211,97 @@ TEST(Toolkit, WhatWaitedInTheQueueIsHandledBeforeTheBoxShows) {
     ASSERT_NE(SetTimer(nullptr, 0, 50, ShowTheBox), 0u);
     toolkit::Control* window = g_box.form;
     toolkit::Run(window);
-    EXPECT_EQ(g_box.order, (std::vector<std::string>{"click", "close", "shown", "dismissed"}))
+    EXPECT_EQ(g_box.order, (std::vector<std::string>{"click", "close", "shown", "call", "dismissed"}))
         << "the queued click and Alt+F4's close come before the box, which shows once";
     EXPECT_TRUE(g_box.boxOnScreenWhenShown) << "shown is told while the box is on the screen";
+    EXPECT_TRUE(g_box.boxUpAtTheCall) << "the call comes while the box is up";
+    EXPECT_TRUE(g_box.boxDrawnBeforeTheCall) << "the box and its text were drawn before the call";
 }
+
+// ---- When a request was made -------------------------------------------------------
+
+// A request is dated when it was made, however long it then waits to be
+// handled; one another program sends is made as it arrives.
+struct MadeCase {
+    const char* label;
+    // Makes the request to the form, whose button is given; true when it
+    // then waits in the queue (false: another thread makes it later).
+    bool (*make)(HWND form, HWND button);
+};
+
+struct Dating {
+    DWORD madeAt = 0;     // when the case made its request
+    DWORD handledAt = 0;  // when the form handled it
+    DWORD toldMade = 0;   // what WhenMade told then
+    bool handled = false;
+};
+Dating g_dating;
+const MadeCase* g_madeCase = nullptr;
+const char kMadeCaption[] = "Toolkit request dating";
+
+DWORD WINAPI SendTheClose(LPVOID form) {
+    Sleep(300);
+    g_dating.madeAt = GetTickCount();
+    SendMessageA(static_cast<HWND>(form), WM_CLOSE, 0, 0);
+    return 0;
+}
+
+bool PostedClose(HWND form, HWND) { return PostMessageA(form, WM_CLOSE, 0, 0); }
+bool AltF4(HWND, HWND button) {
+    return PostMessageA(button, WM_SYSKEYDOWN, VK_F4, 1 | (1 << 29)) &&
+           PostMessageA(button, WM_SYSKEYUP, VK_F4, 1 | (1 << 29) | (3u << 30));
+}
+bool PostedClick(HWND, HWND button) { return PostMessageA(button, BM_CLICK, 0, 0); }
+bool SentClose(HWND form, HWND) {
+    const HANDLE sender = CreateThread(nullptr, 0, SendTheClose, form, 0, nullptr);
+    if (sender) CloseHandle(sender);
+    return false;
+}
+
+void Handled() {
+    if (g_dating.handled) return;
+    g_dating.handled = true;
+    g_dating.handledAt = GetTickCount();
+    g_dating.toldMade = toolkit::WhenMade();
+}
+
+// The request waits 300 ms before the loop can take it.
+void CALLBACK MakeTheRequest(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    HWND form = FormCaptioned(kMadeCaption);
+    g_dating.madeAt = GetTickCount();
+    if (g_madeCase->make(form, winetest::ChildOf(form, "Button", "Exit"))) Sleep(300);
+}
+
+class RequestDating : public ::testing::TestWithParam<MadeCase> {};
+
+TEST_P(RequestDating, IsWhenTheRequestWasMade) {
+    g_madeCase = &GetParam();
+    g_dating = Dating{};
+    toolkit::Control* window = toolkit::NewForm(nullptr, kMadeCaption);
+    toolkit::Control* button = toolkit::NewButton(window, "Exit");
+    toolkit::OnClick(button, [window](toolkit::Control*) {
+        Handled();
+        toolkit::PostCloseRequest(window);
+    });
+    toolkit::OnCloseQuery(window, [] {
+        Handled();
+        return true;
+    });
+    ASSERT_NE(SetTimer(nullptr, 0, 50, MakeTheRequest), 0u);
+    toolkit::Run(window);
+    ASSERT_TRUE(g_dating.handled);
+    EXPECT_LE(g_dating.handledAt - g_dating.madeAt, 2000u) << "handled in time";
+    EXPECT_LE(static_cast<LONG>(g_dating.toldMade - g_dating.madeAt), 50) << "not dated after it was made";
+    EXPECT_GE(static_cast<LONG>(g_dating.toldMade - g_dating.madeAt), -50) << "not dated before it was made";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RequestDating,
+                         ::testing::Values(MadeCase{"a posted close", PostedClose},
+                                           MadeCase{"Alt F4 pressed", AltF4},
+                                           MadeCase{"a click that waited", PostedClick},
+                                           MadeCase{"a close another thread sends", SentClose}),
+                         LabelName());
 
 // ---- A click another program sends ----------------------------------------------------
 
@@ -218,6 +321,18 @@ DWORD WINAPI SendTheClick(LPVOID) {
     return 0;
 }
 
+// Answers what the thread sends until it ends.
+void AnswerUntilItEnds(HANDLE sender) {
+    winetest::WaitFor(
+        [sender] {
+            MSG message;
+            PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
+            return WaitForSingleObject(sender, 0) == WAIT_OBJECT_0;
+        },
+        10000);
+    CloseHandle(sender);
+}
+
 void CALLBACK ClickFromAnotherThread(HWND, UINT, UINT_PTR timer, DWORD) {
     KillTimer(nullptr, timer);
     HWND form = FormCaptioned(kSentCaption);
@@ -225,16 +340,7 @@ void CALLBACK ClickFromAnotherThread(HWND, UINT, UINT_PTR timer, DWORD) {
     HANDLE sender = CreateThread(nullptr, 0, SendTheClick, nullptr, 0, nullptr);
     EXPECT_NE(sender, nullptr);
     // Answers the sent click, whose event runs a while.
-    if (sender) {
-        winetest::WaitFor(
-            [sender] {
-                MSG message;
-                PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
-                return WaitForSingleObject(sender, 0) == WAIT_OBJECT_0;
-            },
-            10000);
-        CloseHandle(sender);
-    }
+    if (sender) AnswerUntilItEnds(sender);
     PostMessageA(form, WM_CLOSE, 0, 0);
 }
 
@@ -251,6 +357,61 @@ TEST(Toolkit, AClickAnotherThreadSendsIsAnsweredBeforeItsEventRuns) {
     ASSERT_EQ(g_sent.sent, std::vector<bool>{true}) << "one event, told that the click was sent";
     EXPECT_NE(g_sent.answeredAt, 0u);
     EXPECT_LT(static_cast<LONG>(g_sent.answeredAt - g_sent.eventEndedAt), 0) << "the sender went on before the event ended";
+}
+
+// Another thread sends the form the request to open its system menu; while
+// the menu's loop runs, a click the user made waited in the queue and is
+// handled there. It is the user's: the sender, still waiting for the menu,
+// is not answered by it.
+const char kMenuCaption[] = "Toolkit click in a sent menu";
+
+struct MenuClick {
+    HWND form = nullptr;
+    HWND button = nullptr;
+    bool senderDone = false;
+    std::vector<bool> sent;
+    bool senderDoneAtTheClick = true;
+};
+MenuClick g_menu;
+
+DWORD WINAPI OpenTheMenu(LPVOID) {
+    SendMessageA(g_menu.form, WM_SYSCOMMAND, SC_KEYMENU, ' ');
+    g_menu.senderDone = true;
+    return 0;
+}
+
+void CALLBACK ClickInTheMenu(HWND, UINT, UINT_PTR timer, DWORD) {
+    if (winetest::VisibleWindowsOf(GetCurrentProcessId(), "#32768").empty()) return;
+    KillTimer(nullptr, timer);
+    PostMessageA(g_menu.button, BM_CLICK, 0, 0);
+}
+
+void CALLBACK OpenTheMenuFromAnotherThread(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    g_menu.form = FormCaptioned(kMenuCaption);
+    g_menu.button = winetest::ChildOf(g_menu.form, "Button", "Menu");
+    SetTimer(nullptr, 0, 50, ClickInTheMenu);
+    HANDLE sender = CreateThread(nullptr, 0, OpenTheMenu, nullptr, 0, nullptr);
+    EXPECT_NE(sender, nullptr);
+    if (sender) AnswerUntilItEnds(sender);
+    PostMessageA(g_menu.form, WM_CLOSE, 0, 0);
+}
+
+TEST(Toolkit, AClickHandledInAMenuAnotherThreadOpenedIsTheUsers) {
+    toolkit::Control* window = toolkit::NewForm(nullptr, kMenuCaption);
+    toolkit::Control* button = toolkit::NewButton(window, "Menu");
+    toolkit::OnClick(button, [](toolkit::Control*) {
+        g_menu.sent.push_back(toolkit::ClickWasSent());
+        g_menu.senderDoneAtTheClick = g_menu.senderDone;
+        // The menu's loop takes the key and closes.
+        PostMessageA(g_menu.form, WM_KEYDOWN, VK_ESCAPE, 1);
+        PostMessageA(g_menu.form, WM_KEYDOWN, VK_ESCAPE, 1);
+    });
+    ASSERT_NE(SetTimer(nullptr, 0, 50, OpenTheMenuFromAnotherThread), 0u);
+    toolkit::Run(window);
+    ASSERT_EQ(g_menu.sent, std::vector<bool>{false}) << "one event, told that the user made the click";
+    EXPECT_FALSE(g_menu.senderDoneAtTheClick) << "the menu's sender still waits for the menu";
+    EXPECT_TRUE(g_menu.senderDone);
 }
 
 // ---- A DPI change's rectangle -------------------------------------------------------

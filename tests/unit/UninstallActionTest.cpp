@@ -261,7 +261,7 @@ class ClickDuringARun : public DuringARun, public ::testing::WithParamInterface<
 TEST_P(ClickDuringARun, RunsAgainOnlyWhenTheUserMadeIt) {
     OnceWhileWaiting(GetParam().click);
     ClickUninstall();
-    EXPECT_EQ(LogOf({"message", "post-click"}), GetParam().boxes);
+    EXPECT_EQ(LogOf({"message", "when-drawn"}), GetParam().boxes);
     EXPECT_EQ(fake::CloseRequests().size(), 1u);
     EXPECT_LT(fake::IndexOf("process-end"), fake::IndexOf("list")) << "nothing listed before the catalog ended";
     EXPECT_FALSE(fake::Exists(kDataFolder));
@@ -275,7 +275,14 @@ INSTANTIATE_TEST_SUITE_P(
                       ClickCase{"sent while the box is being made",
                                 [] { fake::Queue([] { fake::SendClick(Form1->UninstallButton); }); }, {kSuccessBox}},
                       ClickCase{"made by the user", [] { fake::Queue([] { fake::Click(Form1->UninstallButton); }); },
-                                {kSuccessBox, "post-click Uninstall", kSuccessBox}}),
+                                {kSuccessBox, "when-drawn Uninstaller", kSuccessBox}},
+                      // Handled by the box's loop, long after the box showed.
+                      ClickCase{"made by the user behind a long queue",
+                                [] {
+                                    fake::Queue([] { fake::TakeTime(1500); });
+                                    fake::Queue([] { fake::Click(Form1->UninstallButton); });
+                                },
+                                {kSuccessBox, "when-drawn Uninstaller", kSuccessBox}}),
     LabelName());
 
 // A close request during a run, however it comes (Task Manager's End task
@@ -286,14 +293,24 @@ struct CloseCase {
     bool startSent;  // the run was started by a click another program sent
     std::function<void()> close;  // in the run's first wait
     bool queried;  // the window's close query was asked (not an Exit click)
+    bool handledOnceTheBoxShows = false;  // the queue took longer than its bound
 };
 
 // The box shows, is dismissed, and only then does the close go ahead.
-std::vector<std::string> KeptUntilDismissed(bool queried) {
+std::vector<std::string> KeptUntilDismissed(const CloseCase& c) {
     std::vector<std::string> lines;
-    if (queried) lines.push_back("close-query Uninstaller");
-    lines.insert(lines.end(), {kSuccessBox, "message-closed ", "post-close Uninstaller"});
+    if (c.queried && !c.handledOnceTheBoxShows) lines.push_back("close-query Uninstaller");
+    lines.push_back(kSuccessBox);
+    if (c.queried && c.handledOnceTheBoxShows) lines.push_back("close-query Uninstaller");
+    lines.insert(lines.end(), {"message-closed ", "post-close Uninstaller"});
     return lines;
+}
+
+// The user takes 1.5 s in a menu the queued keys open, or the queue is that
+// long: whatever comes behind is handled once the box shows.
+void BehindALongQueue(std::function<void()> message) {
+    fake::Queue([] { fake::TakeTime(1500); });
+    fake::Queue(std::move(message));
 }
 
 void RequestCloseKept() { EXPECT_FALSE(fake::RequestClose(Form1->Window)); }
@@ -305,7 +322,7 @@ TEST_P(CloseDuringARun, IsKeptUntilTheBoxHasBeenDismissed) {
     OnceWhileWaiting(c.close);
     ASSERT_TRUE(c.startSent ? fake::SendClick(Form1->UninstallButton) : fake::Click(Form1->UninstallButton));
     EXPECT_FALSE(fake::Exists(kDataFolder));
-    EXPECT_EQ(Closing(), KeptUntilDismissed(c.queried));
+    EXPECT_EQ(Closing(), KeptUntilDismissed(c));
     EXPECT_TRUE(fake::RequestClose(Form1->Window)) << "the close request, when it arrives, ends the program";
 }
 
@@ -319,7 +336,20 @@ INSTANTIATE_TEST_SUITE_P(
                       CloseCase{"close request queued in a run a sent click started", true,
                                 [] { fake::Queue(RequestCloseKept); }, true},
                       CloseCase{"click on Exit queued in a run a sent click started", true,
-                                [] { fake::Queue([] { fake::Click(Form1->ExitButton); }); }, false}),
+                                [] { fake::Queue([] { fake::Click(Form1->ExitButton); }); }, false},
+                      // The menu posts its close when it closes, 1.5 s on.
+                      CloseCase{"Close chosen in a menu the user lingered in", false,
+                                [] {
+                                    fake::Queue([] {
+                                        fake::TakeTime(1500);
+                                        fake::Queue(RequestCloseKept);
+                                    });
+                                },
+                                true, true},
+                      CloseCase{"close request behind a long queue", false, [] { BehindALongQueue(RequestCloseKept); },
+                                true, true},
+                      CloseCase{"click on Exit behind a long queue", false,
+                                [] { BehindALongQueue([] { fake::Click(Form1->ExitButton); }); }, false, true}),
     LabelName());
 
 TEST_F(DuringARun, ACloseOnceTheBoxShowsEndsTheProgramAtOnce) {

@@ -84,8 +84,9 @@ struct Control {
 namespace {
 
 const char kFormClass[] = "TrovamixUninstallerForm";
-// Posted to a form: lParam names a button of its own to click.
-const UINT kClickLater = WM_APP + 1;
+// The form's timer for a call made once the screen has been drawn: timers
+// come after every paint, and take no place in the queue.
+const UINT_PTR kWhenDrawnTimer = 1;
 
 Control* g_mainWindow = nullptr;
 bool g_terminated = false;
@@ -94,7 +95,65 @@ int g_sessionEndBlocks = 0;
 HCURSOR g_cursorBeforeBusy = nullptr;
 bool g_clickSent = false;  // of the click event running now
 // Called once the message box being made is on the screen.
-std::function<void()> g_whenBoxShown;
+std::function<void(std::uint32_t)> g_whenBoxShown;
+std::function<void()> g_whenDrawn;
+
+// ---- Where the message being handled came from ----------------------------------
+// Windows tells a window procedure neither who made its message nor when,
+// and InSendMessageEx answers for the outermost message another program
+// sent, even in a menu's or a box's loop that message started. So a hook
+// notes each message sent to the thread, and whether another thread sent it.
+
+struct Origin {
+    bool foreign = false;  // sent by another program
+    DWORD madeAt = 0;
+};
+
+// Of the message our window procedures handle now; depth counts them.
+Origin g_origin;
+int g_depth = 0;
+// The hook's note of the message about to be sent to a window procedure.
+struct SentNote {
+    HWND window = nullptr;
+    UINT message = 0;
+    bool foreign = false;
+};
+SentNote g_sentNote;
+
+LRESULT CALLBACK NoteSent(int code, WPARAM fromThisThread, LPARAM lParam) {
+    if (code == HC_ACTION) {
+        const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        g_sentNote = SentNote{call->hwnd, call->message, fromThisThread == 0};
+    }
+    return CallNextHookEx(nullptr, code, fromThisThread, lParam);
+}
+
+// Each of our window procedures handles its message inside one: a message
+// another program sent is made now, and so is what our own handling of it
+// sends (a button's click from a robot's BM_CLICK, the close a sent
+// SC_CLOSE asks for); any other was made when the message last taken from
+// the queue was (a loop's, a menu's, a box's).
+class MessageScope {
+public:
+    MessageScope(HWND window, UINT message) : outer_(g_origin) {
+        const bool sent = g_sentNote.window == window && g_sentNote.message == message;
+        const bool foreign = sent && g_sentNote.foreign;
+        if (sent) g_sentNote = SentNote{};
+        if (foreign) g_origin = Origin{true, GetTickCount()};
+        else if (!sent || g_depth == 0 || !g_origin.foreign)
+            g_origin = Origin{false, static_cast<DWORD>(GetMessageTime())};
+        ++g_depth;
+    }
+    MessageScope(const MessageScope&) = delete;
+    MessageScope& operator=(const MessageScope&) = delete;
+    ~MessageScope() {
+        --g_depth;
+        g_origin = outer_;
+    }
+
+private:
+    Origin outer_;
+};
 
 // While busy, the system's cursor requests (which arrive whenever a nested
 // loop runs) get the wait cursor rather than the class cursor.
@@ -138,18 +197,11 @@ bool ReadRect(LPARAM lParam, RECT& rect) {
     return true;
 }
 
-// Whether the message being handled was sent by another thread that has
-// not had its answer yet.
-bool SentUnanswered() {
-    const DWORD how = InSendMessageEx(nullptr);
-    return (how & (ISMEX_SEND | ISMEX_NOTIFY | ISMEX_CALLBACK)) != 0 && (how & ISMEX_REPLIED) == 0;
-}
-
 // A program that sends a click gets its answer first: the event may run a
 // whole uninstall with its box, which must not hold the sender up, and a
 // run it starts is then like one the user started.
 void HandleClick(Control* button) {
-    const bool sent = SentUnanswered();
+    const bool sent = g_origin.foreign;
     if (sent) ReplyMessage(0);
     const bool outer = g_clickSent;
     g_clickSent = sent;
@@ -193,10 +245,21 @@ bool ChangesTransparentBox(UINT message, WPARAM wParam) {
     }
 }
 
+// Alt+F4 is a close request made when the key was pressed: asked for at
+// once, not posted for later as the system's default handling does, which
+// would date it by when the key was handled.
+bool CloseOnAltF4(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_SYSKEYDOWN || wParam != VK_F4 || !(lParam & (LPARAM{1} << 29))) return false;
+    SendMessageW(GetAncestor(handle, GA_ROOT), WM_SYSCOMMAND, SC_CLOSE, 0);
+    return true;
+}
+
 LRESULT CALLBACK ControlProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     RUNTIME_GUARD_BEGIN
+    const MessageScope scope(handle, message);
     Control* control = FromHandle(handle);
     if (ShowWaitCursor(message)) return TRUE;
+    if (CloseOnAltF4(handle, message, wParam, lParam)) return 0;
     switch (message) {
     case WM_SETFOCUS:
         if (control->parent) control->parent->lastFocused = control;
@@ -230,6 +293,7 @@ void DestroyObject(Control* window) {
 
 LRESULT FormMessage(Control* form, HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     if (ShowWaitCursor(message)) return TRUE;
+    if (CloseOnAltF4(handle, message, wParam, lParam)) return 0;
     switch (message) {
     case WM_CLOSE:
         if (form == g_mainWindow) {
@@ -255,11 +319,15 @@ LRESULT FormMessage(Control* form, HWND handle, UINT message, WPARAM wParam, LPA
             return 0;
         }
         break;
-    case kClickLater: {
-        Control* button = ChildOf(form, lParam);
-        if (button && button->click) HandleClick(button);
-        return 0;
-    }
+    case WM_TIMER:
+        if (wParam == kWhenDrawnTimer) {
+            KillTimer(handle, kWhenDrawnTimer);
+            const std::function<void()> call = std::move(g_whenDrawn);
+            g_whenDrawn = nullptr;
+            if (call) call();
+            return 0;
+        }
+        break;
     case WM_CTLCOLORSTATIC: {
         Control* box = ChildOf(form, lParam);
         if (box && box->transparent) {
@@ -312,6 +380,7 @@ LRESULT FormMessage(Control* form, HWND handle, UINT message, WPARAM wParam, LPA
 
 LRESULT CALLBACK FormProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     RUNTIME_GUARD_BEGIN
+    const MessageScope scope(handle, message);
     if (message == WM_NCCREATE) {
         auto* create = reinterpret_cast<CREATESTRUCTA*>(lParam);
         auto* form = static_cast<Control*>(create->lpCreateParams);
@@ -395,9 +464,9 @@ void DrainQueue() {
 
 void TellBoxShown() {
     if (!g_whenBoxShown) return;
-    const std::function<void()> shown = std::move(g_whenBoxShown);
+    const std::function<void(std::uint32_t)> shown = std::move(g_whenBoxShown);
     g_whenBoxShown = nullptr;
-    shown();
+    shown(GetTickCount());
 }
 
 bool IsMessageBox(HWND window) {
@@ -559,15 +628,18 @@ void OnClick(Control* button, ClickEvent event) { button->click = std::move(even
 
 bool ClickWasSent() { return g_clickSent; }
 
-// Through the form rather than BM_CLICK, which a button in an inactive
-// window (behind a message box) may ignore.
-void PostClick(Control* button) {
-    PostMessageA(button->parent->handle, kClickLater, 0, reinterpret_cast<LPARAM>(button->handle));
+std::uint32_t WhenMade() { return g_depth ? g_origin.madeAt : GetTickCount(); }
+
+void CallWhenDrawn(Control* window, std::function<void()> call) {
+    g_whenDrawn = std::move(call);
+    SetTimer(window->handle, kWhenDrawnTimer, USER_TIMER_MINIMUM, nullptr);
 }
 
 void AddDisposal(Control* window, std::function<void()> dispose) { window->disposals.push_back(std::move(dispose)); }
 
-void PostCloseRequest(Control* window) { PostMessageA(window->handle, WM_CLOSE, 0, 0); }
+void PostCloseRequest(Control* window) {
+    if (!PostMessageW(window->handle, WM_CLOSE, 0, 0)) SendMessageW(window->handle, WM_CLOSE, 0, 0);
+}
 
 void OnCloseQuery(Control* window, std::function<bool()> query) { window->closeQuery = std::move(query); }
 
@@ -587,7 +659,7 @@ SessionEndBlock::~SessionEndBlock() {
     if (destroy && window_ && window_->handle) destroy(window_->handle);
 }
 
-void ShowMessage(const std::string& text, const std::function<void()>& shown) {
+void ShowMessage(const std::string& text, const std::function<void(std::uint32_t)>& shown) {
     // What waits in the queue was made before the box: it is handled first.
     // A quit met there is left for the box's loop, which ends at it.
     if (HandleUntilQuit(kQueueHandledMs)) PostQuitMessage(0);
@@ -615,6 +687,7 @@ WaitCursor::~WaitCursor() {
 
 void Run(Control*& window) {
     g_terminated = false;  // each run step starts with the flag clear
+    const Owned<HookKind> noteSent(SetWindowsHookExW(WH_CALLWNDPROC, NoteSent, nullptr, GetCurrentThreadId()));
     SetMainWindow(window);
     BringUp(window);
     while (!g_terminated) {
