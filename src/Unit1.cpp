@@ -34,7 +34,7 @@ const char kDataFolderName[] = "Trovamix";
 
 // Asks the catalog to close and gives its process the rest of the time to
 // end: a catalog lets go of its files only then.
-void CloseCatalog(const std::string& caption) {
+void CloseCatalog(const platform::CodePageText& caption) {
     const platform::WindowHandle catalog = platform::FindTopWindow("TFORM1", caption);
     if (catalog) platform::CloseWindowAndWait(catalog, kCloseRequestTimeoutMs);
 }
@@ -154,9 +154,9 @@ std::string MainForm::Uninstall() {
     std::string appData;
     GetAppDataFolder(Application ? Application->Handle() : nullptr, appData);
 
-    std::string caption;
-    ReadCatalogSetting("title", caption);
-    caption += " - Trovamix";
+    platform::CodePageText caption;
+    ReadCatalogSetting("title", caption.bytes);
+    caption.bytes += " - Trovamix";
 
     // A base that is not a plain absolute path would aim the removal at
     // whatever the current drive or folder happens to be.

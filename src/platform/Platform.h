@@ -7,7 +7,8 @@
 //
 // Every text here is WTF-8 (UTF-8 that may hold a lone surrogate), so that
 // any name the system gives comes back to it unchanged. The only exception is
-// the catalog window's caption, which is the catalog's own bytes.
+// the catalog window's caption, which is the catalog's own bytes and has a
+// type of its own (CodePageText).
 //
 // Paths are plain absolute paths, "C:\..." or "\\server\share\...", with
 // single separators and no "." or ".." parts: the units join them from a base
@@ -133,9 +134,16 @@ std::string ExpandVariables(const std::string& text);
 // a prompt over.
 std::string AppDataFolderFromShell(WindowHandle owner);
 
-// Other programs' top-level windows, found by the catalog's own caption
-// bytes, compared as the system compares window captions.
-WindowHandle FindTopWindow(const std::string& className, const std::string& caption);
+// Text in the system's ANSI code page, byte for byte as another program
+// wrote it: never WTF-8, and never converted. The catalog's window caption
+// is made of its settings file's bytes, and is found as the catalog sets it.
+struct CodePageText {
+    std::string bytes;
+};
+
+// Other programs' top-level windows, found by their class name and caption,
+// compared as the system compares window captions.
+WindowHandle FindTopWindow(const std::string& className, const CodePageText& caption);
 
 // Sends the window the close request and waits until it is handled, then
 // for the program behind it to end (letting go of its files), all within

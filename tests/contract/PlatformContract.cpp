@@ -759,15 +759,15 @@ const Row kRows[] = {
     {"a window is found by its class and caption in any letter case",
      [](Fixture& f) {
          const platform::WindowHandle window = f.AddWindow("TContractForm", "Spring Catalog - Trovamix");
-         EXPECT_EQ(platform::FindTopWindow("TContractForm", "Spring Catalog - Trovamix"), window);
-         EXPECT_EQ(platform::FindTopWindow("tcontractform", "SPRING catalog - trovamix"), window);
+         EXPECT_EQ(platform::FindTopWindow("TContractForm", {"Spring Catalog - Trovamix"}), window);
+         EXPECT_EQ(platform::FindTopWindow("tcontractform", {"SPRING catalog - trovamix"}), window);
      }},
     {"a window whose class or caption differs is not found",
      [](Fixture& f) {
          f.AddWindow("TContractForm", "Spring Catalog - Trovamix");
-         EXPECT_EQ(platform::FindTopWindow("TContractForm", "Spring - Trovamix"), nullptr);
-         EXPECT_EQ(platform::FindTopWindow("TContractForm", "Spring Catalog - Trovamix "), nullptr);
-         EXPECT_EQ(platform::FindTopWindow("TContractOther", "Spring Catalog - Trovamix"), nullptr);
+         EXPECT_EQ(platform::FindTopWindow("TContractForm", {"Spring - Trovamix"}), nullptr);
+         EXPECT_EQ(platform::FindTopWindow("TContractForm", {"Spring Catalog - Trovamix "}), nullptr);
+         EXPECT_EQ(platform::FindTopWindow("TContractOther", {"Spring Catalog - Trovamix"}), nullptr);
      }},
     // ---- Turns among copies of the program
     {"a turn no other copy holds is taken at once, and others wait until it is let go",
@@ -815,7 +815,7 @@ const Row kRows[] = {
      [](Fixture& f) {
          const platform::WindowHandle window = f.AddWindow("TContractForm", "Closing - Trovamix");
          platform::CloseWindowAndWait(window, 5000);
-         EXPECT_EQ(platform::FindTopWindow("TContractForm", "Closing - Trovamix"), nullptr);
+         EXPECT_EQ(platform::FindTopWindow("TContractForm", {"Closing - Trovamix"}), nullptr);
      }},
 };
 

@@ -48,8 +48,8 @@ void ExpectReportThenEnd(Program& program, const Box& box, const std::string& pa
 
 class Errors : public E2E {
 protected:
-    void Run(bool dataFolderOnCd, const std::string& message) {
-        const Cd cd = MakeCd(CdOptions{nullptr, dataFolderOnCd});
+    void Run(bool dataFolderOnCd, const std::string& message, const char* exeName = "Uninstall.exe") {
+        const Cd cd = MakeCd(CdOptions{nullptr, dataFolderOnCd, exeName});
         const std::string data = FreshDataFolder();
         MakeFile(data + "\\marker.txt", "m");
         MakeFile(data + "\\sub\\s.txt", "s");
@@ -65,7 +65,8 @@ protected:
         // The error is raised inside the click's window procedure, called
         // by the system's dispatch: it never unwinds through the system's
         // frames, or there would be no report.
-        ExpectReportThenEnd(program, *box, "Exception EInOutError in module Uninstall.exe at @.\n" + message);
+        ExpectReportThenEnd(program, *box,
+                            "Exception EInOutError in module " + std::string(exeName) + " at @.\n" + message);
         EXPECT_TRUE(untouched()) << "the data folder is untouched after the end";
         EXPECT_FALSE(titled.Closed() || untitled.Closed()) << "the catalog windows were not closed";
     }
@@ -73,6 +74,13 @@ protected:
 
 TEST_F(Errors, NoCatalogIni) { Run(true, "File not found."); }
 TEST_F(Errors, NoDataFolderOnCd) { Run(false, "Invalid filename."); }
+// The report names the module as the system does, in any language: the
+// exe's name is outside the code page here (Cyrillic, Greek, a CJK word).
+TEST_F(Errors, ReportNamesAnExeOutsideTheCodePage) {
+    Run(true, "File not found.", "\xD0\xA3\xD0\xB4\xD0\xB0\xD0\xBB\xD0\xB8\xD1\x82\xD1\x8C "
+                                 "\xCE\xB4\xCE\xB9\xCE\xB1\xCE\xB3\xCF\x81\xCE\xB1\xCF\x86\xCE\xAE "
+                                 "\xE5\x89\x8A\xE9\x99\xA4.exe");
+}
 
 // The window's record made to point nowhere (another program may change a
 // window's user data): the next message the window handles reads through

@@ -710,10 +710,10 @@ std::string AppDataFolderFromShell(WindowHandle owner) {
     return g.shellAppData;
 }
 
-WindowHandle FindTopWindow(const std::string& className, const std::string& caption) {
-    Record("find-window", className + "|" + caption);
+WindowHandle FindTopWindow(const std::string& className, const CodePageText& caption) {
+    Record("find-window", className + "|" + caption.bytes);
     for (const TopWindow& window : g.windows)
-        if (window.alive && SameName(window.className, className) && SameName(window.caption, caption))
+        if (window.alive && SameName(window.className, className) && SameName(window.caption, caption.bytes))
             return window.handle;
     return nullptr;
 }

@@ -4,5 +4,6 @@ if(NOT TARGET fakeplatform)
   add_library(fakeplatform STATIC
     ${CMAKE_CURRENT_LIST_DIR}/FakePlatform.cpp
     ${CMAKE_CURRENT_LIST_DIR}/FakeToolkit.cpp)
-  target_include_directories(fakeplatform PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_CURRENT_LIST_DIR})
+  target_include_directories(fakeplatform PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+  target_link_libraries(fakeplatform PUBLIC trovamix_common)
 endif()

@@ -56,3 +56,43 @@ INSTANTIATE_TEST_SUITE_P(
     LabelName());
 
 }  // namespace
+
+// The error report's conversions, into fixed buffers: the text as far as
+// whole characters fit, always ended with a zero.
+struct BufferCase {
+    const char* label;
+    std::string text;
+    std::size_t size;  // of the buffer, the final zero's place included
+    std::u16string wide;
+};
+
+class IntoABuffer : public ::testing::TestWithParam<BufferCase> {};
+
+TEST_P(IntoABuffer, KeepsWholeCharactersAndEndsWithAZero) {
+    const BufferCase& c = GetParam();
+    std::u16string buffer(c.size + 1, u'#');
+    wtf8::ToWideInto(c.text.c_str(), &buffer[0], c.size);
+    EXPECT_EQ(std::u16string(buffer.c_str()), c.wide);
+    EXPECT_EQ(buffer[c.size], u'#') << "nothing written past the buffer";
+
+    std::string back(4 * c.size + 1, '#');
+    wtf8::FromWideInto(c.wide.data(), c.wide.size(), &back[0], back.size() - 1);
+    EXPECT_EQ(std::string(back.c_str()), wtf8::FromWide(c.wide)) << "and back, where it fits";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IntoABuffer,
+    ::testing::Values(BufferCase{"the system's words in French", "Acc\xC3\xA8s refus\xC3\xA9.", 64, u"Acc\u00E8s refus\u00E9."},
+                      BufferCase{"in Russian", "Отказано в доступе.", 64, u"Отказано в доступе."},
+                      BufferCase{"cut at the buffer's end", "Дмитрий", 4, u"Дми"},
+                      BufferCase{"a pair that does not fit whole is left out", "ab\xF0\x9F\x8E\xAC", 4, u"ab"},
+                      BufferCase{"a pair that fits", "ab\xF0\x9F\x8E\xAC", 5, u"ab\U0001F3AC"},
+                      BufferCase{"room for the zero only", "abc", 1, u""}),
+    LabelName());
+
+TEST(IntoABuffer, ABytesBufferKeepsWholeCharacters) {
+    const std::u16string wide = u"a\u00E9\u65E5";  // 1, 2 and 3 bytes
+    char out[5];
+    wtf8::FromWideInto(wide.data(), wide.size(), out, sizeof out);
+    EXPECT_EQ(std::string(out), "a\xC3\xA9") << "the 3-byte character does not fit before the zero";
+}

@@ -5,17 +5,7 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 include(${CMAKE_CURRENT_LIST_DIR}/../fake/fake.cmake)
 
-set(_unit_program_sources)
-foreach(_source IN LISTS UNIT_SOURCES)
-  if(IS_ABSOLUTE ${_source})
-    list(APPEND _unit_program_sources ${_source})
-  else()
-    list(APPEND _unit_program_sources ${CMAKE_SOURCE_DIR}/${_source})
-  endif()
-endforeach()
-
 add_executable(unit_tests
-  ${_unit_program_sources}
   ${CMAKE_CURRENT_LIST_DIR}/CatalogSettingTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ErrorReportTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RefusedHeap.cpp
@@ -27,12 +17,12 @@ add_executable(unit_tests
   ${CMAKE_CURRENT_LIST_DIR}/SafePathTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RegistryReadTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TextConversionTest.cpp)
-target_include_directories(unit_tests PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(unit_tests PRIVATE fakeplatform GTest::gmock GTest::gtest GTest::gtest_main)
+target_include_directories(unit_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR}/tests/support)
+target_link_libraries(unit_tests PRIVATE trovamix_units fakeplatform GTest::gmock GTest::gtest GTest::gtest_main)
 
 if(SANITIZE)
   set(_unit_sanitize -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-  foreach(_target fakeplatform unit_tests)
+  foreach(_target trovamix_common trovamix_units fakeplatform unit_tests)
     target_compile_options(${_target} PRIVATE ${_unit_sanitize})
     target_link_options(${_target} PRIVATE ${_unit_sanitize})
   endforeach()

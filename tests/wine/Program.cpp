@@ -156,7 +156,7 @@ void Process::Kill(const std::string& why) {
 // --------------------------------------------------------- the program
 
 Cd LayOutCd(const std::string& folder, const std::string& exe, const CdOptions& options) {
-    Cd cd{FreshFolder(folder), folder + "\\Uninstall.exe"};
+    Cd cd{FreshFolder(folder), folder + "\\" + options.exeName};
     CopyFileTo(exe, cd.exe);
     if (options.dataFolder) MakeFolder(folder + "\\data");
     if (options.catalogIni) MakeFile(folder + "\\data\\catalog.ini", options.catalogIni);

@@ -80,8 +80,9 @@ struct Cd {
 struct CdOptions {
     const char* catalogIni = nullptr;  // nullptr: no catalog.ini
     bool dataFolder = true;            // false: no data\ at all
+    const char* exeName = "Uninstall.exe";
 };
-// Makes `folder` afresh with a copy of `exe` as Uninstall.exe.
+// Makes `folder` afresh with a copy of `exe` under its name on the CD.
 Cd LayOutCd(const std::string& folder, const std::string& exe, const CdOptions& options);
 
 // The uninstaller's message box as read from outside.

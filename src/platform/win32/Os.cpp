@@ -308,8 +308,9 @@ std::string AppDataFolderFromShell(WindowHandle owner) {
     return length < MAX_PATH ? wtf8::FromWide(buffer, length) : std::string();
 }
 
-WindowHandle FindTopWindow(const std::string& className, const std::string& caption) {
-    return FindWindowA(className.c_str(), caption.c_str());
+// The one A call: the caption is in the catalog's code page, as it set it.
+WindowHandle FindTopWindow(const std::string& className, const CodePageText& caption) {
+    return FindWindowA(className.c_str(), caption.bytes.c_str());
 }
 
 void CloseWindowAndWait(WindowHandle window, unsigned timeoutMs) {
@@ -321,7 +322,7 @@ void CloseWindowAndWait(WindowHandle window, unsigned timeoutMs) {
     const Owned<Process> process(id && id != GetCurrentProcessId() ? OpenProcess(SYNCHRONIZE, FALSE, id) : nullptr);
     const DWORD start = GetTickCount();
     DWORD_PTR result = 0;
-    if (!SendMessageTimeoutA(handle, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, timeoutMs, &result)) return;
+    if (!SendMessageTimeoutW(handle, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, timeoutMs, &result)) return;
     const DWORD spent = GetTickCount() - start;
     if (process && spent < timeoutMs) WaitAnswering(process.Get(), timeoutMs - spent);
 }

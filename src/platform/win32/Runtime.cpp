@@ -5,14 +5,17 @@
 #include "common/Exceptions.h"
 #include "platform/Application.h"
 #include "platform/win32/LookUp.h"
+#include "platform/win32/Wtf8.h"
 
 #include <windows.h>
+
+#include <cwchar>
 
 TApplication* Application = nullptr;
 
 namespace {
 
-const char kApplicationClass[] = "TApplication";
+const wchar_t kApplicationClass[] = L"TApplication";
 
 PVOID g_faultHandler = nullptr;
 LPTOP_LEVEL_EXCEPTION_FILTER g_previousFilter = nullptr;
@@ -25,15 +28,15 @@ public:
 };
 
 TApplication* StartApplication(HINSTANCE instance) {
-    WNDCLASSA windowClass{};
-    windowClass.lpfnWndProc = DefWindowProcA;
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = DefWindowProcW;
     windowClass.hInstance = instance;
     windowClass.lpszClassName = kApplicationClass;
-    RegisterClassA(&windowClass);
-    HWND handle = CreateWindowExA(0, kApplicationClass, "Uninstall", WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS |
+    RegisterClassW(&windowClass);
+    HWND handle = CreateWindowExW(0, kApplicationClass, L"Uninstall", WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS |
                                   WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 0, nullptr, nullptr, instance, nullptr);
-    HICON icon = LoadIconA(instance, "MAINICON");
-    SendMessageA(handle, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+    HICON icon = LoadIconW(instance, L"MAINICON");
+    SendMessageW(handle, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
     return new Win32Application(handle);
 }
 
@@ -43,46 +46,56 @@ constexpr int kAddressDigits = 2 * sizeof(void*);
 
 // The report is written without the heap (it may be what ran out) and into
 // static storage rather than onto a stack a fault may have nearly spent; the
-// program ends after it, so one of each is enough.
+// program ends after it, so one of each is enough. It is made in the units'
+// text and shown through the one conversion every text takes to Windows,
+// so that a module's name, or the system's words in any language, show as
+// they are.
 char g_faultMessage[256];
-char g_modulePath[MAX_PATH + 1];
+wchar_t g_modulePath[MAX_PATH + 1];
+char g_moduleName[4 * MAX_PATH + 1];
 char g_report[8192];
+wchar_t g_shownReport[8192];
 
-const char* BaseName(const char* path) noexcept {
-    const char* name = path;
-    for (const char* p = path; *p; ++p)
-        if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
+const wchar_t* BaseName(const wchar_t* path) noexcept {
+    const wchar_t* name = path;
+    for (const wchar_t* p = path; *p; ++p)
+        if (*p == L'\\' || *p == L'/' || *p == L':') name = p + 1;
     return name;
 }
 
-// The file name of the module that holds an address (in path) and the
-// address's offset in it; an address in no module is shown against the
-// executable, less 4096.
-const char* LocateAddress(const void* address, char (&path)[MAX_PATH + 1], unsigned long long& offset) noexcept {
+// The file name of the module that holds an address and the address's
+// offset in it; an address in no module is shown against the executable,
+// less 4096.
+const char* LocateAddress(const void* address, unsigned long long& offset) noexcept {
     MEMORY_BASIC_INFORMATION info{};
-    if (VirtualQuery(address, &info, sizeof info) == sizeof info && info.State == MEM_COMMIT &&
-        info.AllocationBase &&
-        GetModuleFileNameA(static_cast<HMODULE>(info.AllocationBase), path, MAX_PATH) != 0) {
+    const bool inModule = VirtualQuery(address, &info, sizeof info) == sizeof info && info.State == MEM_COMMIT &&
+                          info.AllocationBase &&
+                          GetModuleFileNameW(static_cast<HMODULE>(info.AllocationBase), g_modulePath, MAX_PATH) != 0;
+    if (inModule) {
         offset = reinterpret_cast<ULONG_PTR>(address) - reinterpret_cast<ULONG_PTR>(info.AllocationBase);
-        return BaseName(path);
+    } else {
+        GetModuleFileNameW(nullptr, g_modulePath, MAX_PATH);
+        offset = reinterpret_cast<ULONG_PTR>(address) - 4096;
     }
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    offset = reinterpret_cast<ULONG_PTR>(address) - 4096;
-    return BaseName(path);
+    g_modulePath[MAX_PATH] = L'\0';
+    const wchar_t* name = BaseName(g_modulePath);
+    wtf8::FromWideInto(name, std::wcslen(name), g_moduleName, sizeof g_moduleName);
+    return g_moduleName;
 }
 
 [[noreturn]] void ShowReportAndEnd(const char* className, const char* message, const void* address) noexcept {
     unsigned long long offset = 0;
-    const char* module = LocateAddress(address, g_modulePath, offset);
+    const char* module = LocateAddress(address, offset);
     FormatErrorReport(g_report, sizeof g_report, className, module, offset, kAddressDigits, message);
-    MessageBoxA(nullptr, g_report, "Application Error", MB_ICONERROR | MB_TASKMODAL);
+    wtf8::ToWideInto(g_report, g_shownReport, sizeof g_shownReport / sizeof g_shownReport[0]);
+    MessageBoxW(nullptr, g_shownReport, L"Application Error", MB_ICONERROR | MB_TASKMODAL);
     runtime::EndProgram(1);
 }
 
 bool InThisModule(const void* address) noexcept {
     MEMORY_BASIC_INFORMATION info{};
     return VirtualQuery(address, &info, sizeof info) == sizeof info &&
-           info.AllocationBase == static_cast<void*>(GetModuleHandleA(nullptr));
+           info.AllocationBase == static_cast<void*>(GetModuleHandleW(nullptr));
 }
 
 // Hardware faults become error objects like the program's own errors.

@@ -1,0 +1,164 @@
+// The record behind each window and control of the toolkit, and the one
+// state the toolkit keeps for the program's window thread. Shared by the
+// toolkit's rooms: Controls.cpp (windows, controls and their window
+// procedures), Placement.cpp (sizes, places, styles, fonts and DPI),
+// Loop.cpp (the message loop, the run and the message box), Busy.cpp (the
+// wait cursor and the sign-out block) and Requests.cpp (who made the
+// request being handled, and when).
+#pragma once
+
+#include "platform/Layout.h"
+#include "platform/Toolkit.h"
+#include "platform/win32/Owned.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace toolkit {
+
+struct FontKind {
+    using Handle = HFONT;
+    static Handle None() { return nullptr; }
+    static void Close(Handle handle) { DeleteObject(handle); }
+};
+
+struct HookKind {
+    using Handle = HHOOK;
+    static Handle None() { return nullptr; }
+    static void Close(Handle handle) { UnhookWindowsHookEx(handle); }
+};
+
+// A window or control and everything it owns: its font, its system window
+// and its children, freed in that order of need (children, last created
+// first, before their parent; the font after the window that uses it).
+struct Control {
+    Control() = default;
+    Control(const Control&) = delete;
+    Control& operator=(const Control&) = delete;
+    ~Control() {
+        dying = true;
+        while (!children.empty()) children.pop_back();
+        if (handle) DestroyWindow(handle);
+        // The system moves the focus while windows go: the parent must not
+        // hand it back to a control that is gone.
+        if (parent && parent->lastFocused == this) parent->lastFocused = nullptr;
+    }
+
+    Owned<FontKind> font;
+    HWND handle = nullptr;
+    Control* parent = nullptr;
+    std::vector<std::unique_ptr<Control>> children;  // in creation order
+
+    // The record a child is created from; box and font as at 96 DPI.
+    const wchar_t* className = nullptr;
+    std::string text;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    layout::Box box;
+    Font fontAt96;
+    int dpi = layout::kDesignDpi;  // what box and font are laid out for
+
+    ClickEvent click;
+    bool dying = false;
+    bool transparent = false;
+    WNDPROC systemProc = nullptr;
+
+    // Of a top-level window.
+    std::vector<std::function<void()>> disposals;
+    std::function<bool()> closeQuery;
+    Control* lastFocused = nullptr;
+    bool fixed = false;
+    SIZE fixedSize{};
+};
+
+// Who made the message being handled, and when (Requests.cpp).
+struct Origin {
+    bool foreign = false;  // another program sent it
+    DWORD madeAt = 0;
+};
+
+// The note a hook takes of a message about to be sent to a window procedure.
+struct SentNote {
+    HWND window = nullptr;
+    UINT message = 0;
+    bool foreign = false;  // sent by another thread
+};
+
+// Everything the toolkit keeps, in one place.
+struct ToolkitState {
+    Control* mainWindow = nullptr;
+    // Set when the loop takes WM_QUIT: it ends once the queue is drained.
+    bool terminated = false;
+    int busy = 0;  // live WaitCursor objects
+    HCURSOR cursorBeforeBusy = nullptr;
+    int sessionEndBlocks = 0;  // live SessionEndBlock objects
+    bool clickSent = false;    // of the click event running now
+    // Called once the message box being made is on the screen.
+    std::function<void(std::uint32_t)> whenBoxShown;
+    // The call CallWhenDrawn keeps for the form's timer.
+    std::function<void()> whenDrawn;
+    // Of the message our window procedures handle now; depth counts them.
+    Origin origin;
+    int depth = 0;
+    SentNote sentNote;
+};
+
+extern ToolkitState g_toolkit;
+
+// ---- What the rooms ask of each other ----------------------------------------------
+
+// Our own windows only: their data is ours.
+inline Control* FromHandle(HWND handle) {
+    return reinterpret_cast<Control*>(GetWindowLongPtrW(handle, GWLP_USERDATA));
+}
+
+// Controls.cpp: creates the window's controls and shows it.
+void BringUp(Control* window);
+// Hides a top-level window, frees what is tied to it, and destroys it.
+void DestroyObject(Control* window);
+
+// Placement.cpp: a live control to its box at its DPI; flags may keep its
+// place or size. Style changes on a live window keep its outer size and place.
+void Place(Control* control, UINT flags);
+void ApplyStyles(Control* control);
+// The form laid out for the DPI of the screen it moved to (WM_DPICHANGED).
+LRESULT TakeTheNewDpi(Control* form, WPARAM wParam, LPARAM lParam);
+
+// Busy.cpp: while busy, the system's cursor requests (which arrive whenever
+// a nested loop runs) get the wait cursor; true when this one did.
+bool ShowWaitCursor(UINT message);
+
+// Loop.cpp: the one way to end the loop: it ends once it has taken the quit
+// request this posts and drained what is still queued.
+void EndTheLoop();
+// The end of the run step, or of the session: the main window is let go,
+// the loop is over, and the window is destroyed.
+void ShutDown(Control* window);
+// The form's timer for what CallWhenDrawn keeps: true when it was that one.
+bool CallWhenDrawnNow(HWND form, WPARAM timer);
+
+// Requests.cpp: each of our window procedures handles its message inside
+// one, so that a click or a close query can tell who made its request, and
+// when.
+class MessageScope {
+public:
+    MessageScope(HWND window, UINT message);
+    MessageScope(const MessageScope&) = delete;
+    MessageScope& operator=(const MessageScope&) = delete;
+    ~MessageScope();
+
+private:
+    Origin outer_;
+};
+// Notes each message sent to the thread while it lives.
+Owned<HookKind> WatchSentMessages();
+// Runs the button's click event; a program that sent the click has its
+// answer first.
+void HandleClick(Control* button);
+
+}  // namespace toolkit

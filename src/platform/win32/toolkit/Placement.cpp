@@ -1,0 +1,161 @@
+// Where the toolkit's windows and controls are, how large, in which styles
+// and fonts. Sizes, places and font heights come in as at 96 DPI and are
+// laid out for the DPI of the window's screen, and again when the window
+// moves to a screen of another DPI.
+#include "platform/win32/Wtf8.h"
+#include "platform/win32/toolkit/Control.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace toolkit {
+
+namespace {
+
+// A rectangle a message points at, or nothing when the pointer leads
+// nowhere readable (another program may send anything). The process's own
+// map of its memory tells, so the answer needs no other process to read
+// ours; the program has one thread, so nothing unmaps it meanwhile.
+bool ReadRect(LPARAM lParam, RECT& rect) {
+    const auto first = static_cast<ULONG_PTR>(lParam);
+    if (!first || first > ~ULONG_PTR{0} - sizeof rect) return false;
+    const ULONG_PTR end = first + sizeof rect;
+    const DWORD kReadable = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ |
+                            PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+    for (ULONG_PTR at = first; at < end;) {
+        MEMORY_BASIC_INFORMATION region{};
+        if (VirtualQuery(reinterpret_cast<const void*>(at), &region, sizeof region) != sizeof region ||
+            region.State != MEM_COMMIT || !(region.Protect & kReadable) || (region.Protect & PAGE_GUARD))
+            return false;
+        at = reinterpret_cast<ULONG_PTR>(region.BaseAddress) + region.RegionSize;
+    }
+    std::memcpy(&rect, reinterpret_cast<const void*>(first), sizeof rect);
+    return true;
+}
+
+}  // namespace
+
+void Place(Control* control, UINT flags) {
+    if (!control->handle) return;
+    const layout::Box box = layout::Scale(control->box, control->dpi);
+    SetWindowPos(control->handle, nullptr, box.left, box.top, box.width, box.height,
+                 flags | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void ApplyStyles(Control* control) {
+    if (!control->handle) return;
+    SetWindowLongW(control->handle, GWL_STYLE, static_cast<LONG>(control->style));
+    SetWindowLongW(control->handle, GWL_EXSTYLE, static_cast<LONG>(control->exStyle));
+    SetWindowPos(control->handle, nullptr, 0, 0, 0, 0,
+                 SWP_FRAMECHANGED | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+LRESULT TakeTheNewDpi(Control* form, WPARAM wParam, LPARAM lParam) {
+    RECT suggested;
+    if (!HIWORD(wParam) || !ReadRect(lParam, suggested)) return 0;
+    // Held at the new size first: the old one would undo the move.
+    form->dpi = HIWORD(wParam);
+    form->fixedSize = SIZE{suggested.right - suggested.left, suggested.bottom - suggested.top};
+    SetWindowPos(form->handle, nullptr, suggested.left, suggested.top, form->fixedSize.cx, form->fixedSize.cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    for (const auto& child : form->children) {
+        child->dpi = form->dpi;
+        Place(child.get(), 0);
+        if (child->font) SetFont(child.get(), child->fontAt96);
+    }
+    return 0;
+}
+
+void SetClientSize(Control* window, int width, int height) {
+    RECT outer, client;
+    width = layout::Scale(width, window->dpi);
+    height = layout::Scale(height, window->dpi);
+    if (width > 0) {
+        GetWindowRect(window->handle, &outer);
+        GetClientRect(window->handle, &client);
+        const int outerWidth = width + (outer.right - outer.left) - (client.right - client.left);
+        SetWindowPos(window->handle, nullptr, 0, 0, outerWidth, outer.bottom - outer.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if (height > 0) {
+        GetWindowRect(window->handle, &outer);
+        GetClientRect(window->handle, &client);
+        const int outerHeight = height + (outer.bottom - outer.top) - (client.bottom - client.top);
+        SetWindowPos(window->handle, nullptr, 0, 0, outer.right - outer.left, outerHeight,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+void SetPosition(Control* control, int left, int top) {
+    control->box.left = left;
+    control->box.top = top;
+    Place(control, SWP_NOSIZE);
+}
+
+void SetSize(Control* control, int width, int height) {
+    if (width > 0) control->box.width = width;
+    if (height > 0) control->box.height = height;
+    Place(control, SWP_NOMOVE);
+}
+
+void SetFont(Control* control, const Font& font) {
+    control->fontAt96 = font;
+    LOGFONTW logFont{};
+    logFont.lfHeight = layout::Scale(font.height, control->dpi);
+    logFont.lfWeight = font.weight;
+    logFont.lfCharSet = DEFAULT_CHARSET;
+    const wtf8::SystemText face = wtf8::ToSystem(font.face);
+    std::copy_n(face.begin(), std::min<std::size_t>(face.size() - 1, LF_FACESIZE - 1), logFont.lfFaceName);
+    HFONT handle = CreateFontIndirectW(&logFont);
+    if (control->handle) SendMessageW(control->handle, WM_SETFONT, reinterpret_cast<WPARAM>(handle), TRUE);
+    control->font.Reset(handle);
+}
+
+void SetText(Control* control, const std::string& text) {
+    control->text = text;
+    if (control->handle) SetWindowTextW(control->handle, wtf8::ToSystem(text).data());
+}
+
+void AddDialogFrame(Control* window) {
+    window->exStyle |= WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE;
+    ApplyStyles(window);
+}
+
+void RemoveMinMaxBoxes(Control* window) {
+    window->style &= ~(WS_MINIMIZEBOX | WS_MAXIMIZEBOX);
+    ApplyStyles(window);
+}
+
+void CenterOnScreen(Control* window) {
+    RECT outer;
+    GetWindowRect(window->handle, &outer);
+    const int left = (GetSystemMetrics(SM_CXSCREEN) - (outer.right - outer.left)) >> 1;
+    const int top = (GetSystemMetrics(SM_CYSCREEN) - (outer.bottom - outer.top)) >> 1;
+    SetWindowPos(window->handle, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void FixSize(Control* window) {
+    window->style &= ~WS_THICKFRAME;
+    ApplyStyles(window);
+    RECT outer;
+    GetWindowRect(window->handle, &outer);
+    window->fixedSize = SIZE{outer.right - outer.left, outer.bottom - outer.top};
+    window->fixed = true;
+}
+
+void ClearBigIcon(Control* window) { SendMessageW(window->handle, WM_SETICON, ICON_BIG, 0); }
+
+void RemoveBorder(Control* edit) {
+    edit->style &= ~WS_BORDER;
+    edit->exStyle &= ~WS_EX_CLIENTEDGE;
+    ApplyStyles(edit);
+}
+
+void CenterText(Control* edit) {
+    edit->style |= ES_CENTER;
+    ApplyStyles(edit);
+}
+
+void MakeTransparent(Control* edit) { edit->transparent = true; }
+
+}  // namespace toolkit
