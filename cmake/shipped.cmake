@@ -1,6 +1,27 @@
 # How the shipped exe, the target Uninstall, is made beyond its sources (from
-# CMakeLists.txt, in a Windows build): stamped with its commit's time so
-# that one commit always links to the same bytes.
+# CMakeLists.txt, in a Windows build): for the oldest Windows it runs on,
+# and stamped with its commit's time so that one commit always links to the
+# same bytes.
+include(${CMAKE_CURRENT_LIST_DIR}/windows-floor.cmake)
+
+# The Windows headers declare what the floor has (where MinGW's tell): the
+# program's own sources are compiled for it, in the test programs too. A
+# call above the floor is looked up at run time (platform/win32/LookUp.h);
+# the check after the link below holds the imports to the floor.
+set(WINDOWS_FLOOR_DEFINITIONS _WIN32_WINNT=${WINDOWS_FLOOR} WINVER=${WINDOWS_FLOOR})
+function(compile_at_windows_floor)
+  set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_DEFINITIONS ${WINDOWS_FLOOR_DEFINITIONS})
+endfunction()
+target_compile_definitions(Uninstall PRIVATE ${WINDOWS_FLOOR_DEFINITIONS})
+
+math(EXPR _bits "${CMAKE_SIZEOF_VOID_P} * 8")
+windows_header_version(${_bits} _version)
+string(REPLACE "." ";" _version "${_version}")
+list(GET _version 0 _major)
+list(GET _version 1 _minor)
+target_link_options(Uninstall PRIVATE
+  LINKER:--major-os-version,${_major},--minor-os-version,${_minor}
+  LINKER:--major-subsystem-version,${_major},--minor-subsystem-version,${_minor})
 
 # The link time stamp: the commit's time, recorded at every build with the
 # toolchain's versions (record-build.sh); the exe is re-linked when it
@@ -15,3 +36,9 @@ add_dependencies(Uninstall build_record)
 set_target_properties(Uninstall PROPERTIES
   LINK_DEPENDS ${_epoch_record}
   CXX_LINKER_LAUNCHER "${CMAKE_CURRENT_LIST_DIR}/link-at-source-date.sh;${_epoch_record}")
+
+# An import above the floor fails the build, naming the function (make then
+# deletes the exe).
+add_custom_command(TARGET Uninstall POST_BUILD
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/static/check-exe.sh $<TARGET_FILE:Uninstall> imports-on-floor ${WINDOWS_FLOOR_IMPORTS}
+  VERBATIM)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks of an exe's file that need no Windows: its kind, its subsystem, that
-# it needs no DLL beyond the system's own, its resources and manifest, and
-# that it is stamped with its commit's time.
+# it needs no DLL beyond the system's own, its resources and manifest; that
+# its header and imports keep to the oldest Windows it is for, and that it
+# is stamped with its commit's time.
 # Usage: check-exe.sh EXE CHECK [ARGUMENTS]
 set -euo pipefail
 exe=$1 check=$2
@@ -12,7 +13,21 @@ objdump=x86_64-w64-mingw32-objdump
 headers=$($objdump -f "$exe")
 private=$($objdump -p "$exe")
 sections=$($objdump -h "$exe")
+i686=0
+grep -q 'file format pei-i386' <<<"$headers" && i686=1
 fail() { echo "$*"; exit 1; }
+
+# A field of the optional header as objdump prints it (hex where it is).
+field() { awk -v name="$1" '$1 == name { print $2; exit }' <<<"$private"; }
+
+# Every function the exe imports, as "dll function", the DLL in lower case;
+# one imported by ordinal only is "dll #ordinal".
+imports() {
+  awk '/^The Import Tables/ { on = 1; next }
+       on && /^[^ \t]/ { on = 0 }
+       on && /DLL Name:/ { dll = tolower($3); next }
+       on && dll && /^\t[0-9a-f]+\t/ { print dll, (NF >= 3 ? $NF : "#" $2) }' <<<"$private"
+}
 
 case $check in
   pe-type)
@@ -32,6 +47,28 @@ case $check in
     grep -aq '<dpiAwareness xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">PerMonitorV2, PerMonitor</dpiAwareness>' "$exe"
     grep -aq '<dpiAware xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings">true/pm</dpiAware>' "$exe"
     grep -aq '<requestedExecutionLevel level="asInvoker" uiAccess="false"/>' "$exe" ;;
+  floor-header)
+    # The OS and subsystem versions are the floor's (MAJOR.MINOR).
+    want=$1
+    os="$(field MajorOSystemVersion).$(field MinorOSystemVersion)"
+    subsystem="$(field MajorSubsystemVersion).$(field MinorSubsystemVersion)"
+    [ "$os" = "$want" ] || fail "the header's OS version is $os, not $want"
+    [ "$subsystem" = "$want" ] || fail "the header's subsystem version is $subsystem, not $want" ;;
+  imports-on-floor)
+    # Every import is on the list of what the oldest Windows has (LIST);
+    # entries marked "x86-64:" are for the 64-bit build only.
+    list=$1
+    if [ "$i686" = 1 ]; then
+      allowed=$(sed -e 's/#.*//' -e '/^x86-64:/d' "$list")
+    else
+      allowed=$(sed -e 's/#.*//' -e 's/^x86-64://' "$list")
+    fi
+    allowed=$(awk 'NF == 2 { print tolower($1), $2 }' <<<"$allowed" | sort -u)
+    found=$(imports | sort -u)
+    [ -n "$found" ] || fail "no imports read from $exe"
+    above=$(comm -23 <(echo "$found") <(echo "$allowed"))
+    [ -z "$above" ] || fail "$(basename "$exe") imports what $(basename "$list") does not hold (look each up at" \
+                            "run time, or add it once that Windows is known to have it):"$'\n'"$above" ;;
   time-stamp)
     # The header's time stamp is the commit's time (SOURCE_DIR a git clone),
     # else the one the build recorded beside the exe; toolchain.txt there

@@ -2,16 +2,23 @@
 # shipped_exe.<check>, the x86-64 build's, where they apply to it too, as
 # win64_exe.<check>. Each build is also built a second time and compared
 # byte for byte.
+include(${CMAKE_SOURCE_DIR}/cmake/windows-floor.cmake)
 set(CHECK_EXE ${CMAKE_SOURCE_DIR}/tests/static/check-exe.sh)
 
-# Each build's folder, check prefix and toolchain.
-set(_win32 ${WIN32_BUILD_DIR} shipped_exe mingw-i686)
-set(_win64 ${WIN64_BUILD_DIR} win64_exe mingw-x86_64)
+# Each build's folder, check prefix, toolchain and header version.
+set(_win32 ${WIN32_BUILD_DIR} shipped_exe mingw-i686 32)
+set(_win64 ${WIN64_BUILD_DIR} win64_exe mingw-x86_64 64)
 foreach(build win32 win64)
   list(GET _${build} 0 dir)
   list(GET _${build} 1 prefix)
   list(GET _${build} 2 toolchain)
-  set(checks "time-stamp|${CMAKE_SOURCE_DIR}" dpi-aware system-dlls-only gui-subsystem resources)
+  list(GET _${build} 3 bits)
+  windows_header_version(${bits} version)
+  set(checks
+    "floor-header|${version}"
+    "imports-on-floor|${WINDOWS_FLOOR_IMPORTS}"
+    "time-stamp|${CMAKE_SOURCE_DIR}"
+    dpi-aware system-dlls-only gui-subsystem resources)
   if(build STREQUAL win32)
     list(APPEND checks pe-type)
   endif()

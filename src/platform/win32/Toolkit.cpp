@@ -86,6 +86,9 @@ namespace {
 const char kFormClass[] = "TrovamixUninstallerForm";
 // Posted to a form: lParam names a button of its own to click.
 const UINT kClickLater = WM_APP + 1;
+// Sent from Windows 8.1 on when the window moves to a screen of another DPI;
+// the headers name it only for systems that send it.
+const UINT kDpiChanged = 0x02E0;
 
 Control* g_mainWindow = nullptr;
 bool g_terminated = false;
@@ -290,7 +293,7 @@ LRESULT FormMessage(Control* form, HWND handle, UINT message, WPARAM wParam, LPA
         if (form->fixed && hit >= HTLEFT && hit <= HTBOTTOMRIGHT) return HTBORDER;
         return hit;
     }
-    case WM_DPICHANGED: {
+    case kDpiChanged: {
         RECT suggested;
         if (!HIWORD(wParam) || !ReadRect(lParam, suggested)) return 0;
         // Held at the new size first: the old one would undo the move.
