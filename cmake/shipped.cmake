@@ -1,7 +1,7 @@
 # How the shipped exe, the target Uninstall, is made beyond its sources (from
 # CMakeLists.txt, in a Windows build): for the oldest Windows it runs on,
-# and stamped with its commit's time so that one commit always links to the
-# same bytes.
+# hardened, and stamped with its commit's time so that one commit always
+# links to the same bytes.
 include(${CMAKE_CURRENT_LIST_DIR}/windows-floor.cmake)
 
 # The Windows headers declare what the floor has (where MinGW's tell): the
@@ -22,6 +22,23 @@ list(GET _version 1 _minor)
 target_link_options(Uninstall PRIVATE
   LINKER:--major-os-version,${_major},--minor-os-version,${_minor}
   LINKER:--major-subsystem-version,${_major},--minor-subsystem-version,${_minor})
+
+# Hardening. The program reads bytes from the CD and the registry: stack
+# canaries, GCC's libssp linked in (it needs nothing beyond advapi32 and
+# msvcrt; a smashed stack traps at once, into the error report, and the
+# program ends without going back through the smashed frame). Relocations kept
+# for a random base, data never run, one image for every Terminal Services
+# session. On i686 C++ errors unwind by DWARF tables, and nothing in the
+# image registers an SEH frame (the exe's checks prove it): it says so, as
+# SafeSEH policies want.
+target_compile_options(Uninstall PRIVATE -fstack-protector-strong)
+target_link_options(Uninstall PRIVATE -fstack-protector-strong
+  LINKER:--dynamicbase LINKER:--nxcompat LINKER:--tsaware)
+if(_bits EQUAL 64)
+  target_link_options(Uninstall PRIVATE LINKER:--high-entropy-va)
+else()
+  target_link_options(Uninstall PRIVATE LINKER:--no-seh)
+endif()
 
 # The link time stamp: the commit's time, recorded at every build with the
 # toolchain's versions (record-build.sh); the exe is re-linked when it

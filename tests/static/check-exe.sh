@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks of an exe's file that need no Windows: its kind, its subsystem, that
 # it needs no DLL beyond the system's own, its resources and manifest; that
-# its header and imports keep to the oldest Windows it is for, and that it
-# is stamped with its commit's time.
+# its header and imports keep to the oldest Windows it is for, that it is
+# hardened, and that it is stamped with its commit's time.
 # Usage: check-exe.sh EXE CHECK [ARGUMENTS]
 set -euo pipefail
 exe=$1 check=$2
@@ -47,6 +47,18 @@ case $check in
     grep -aq '<dpiAwareness xmlns="http://schemas.microsoft.com/SMI/2016/WindowsSettings">PerMonitorV2, PerMonitor</dpiAwareness>' "$exe"
     grep -aq '<dpiAware xmlns="http://schemas.microsoft.com/SMI/2005/WindowsSettings">true/pm</dpiAware>' "$exe"
     grep -aq '<requestedExecutionLevel level="asInvoker" uiAccess="false"/>' "$exe" ;;
+  compatibility)
+    # Every Windows from Vista to 10 and 11 is declared, so that each runs
+    # the program in its own current context; no code page is asked for:
+    # the catalog's caption is matched in the catalog's own.
+    grep -aq '<compatibility xmlns="urn:schemas-microsoft-com:compatibility.v1">' "$exe" ||
+      fail "the manifest has no compatibility section"
+    for os in 'e2011457-1546-43c5-a5fe-008deee3d3f0 Vista' '35138b9a-5d96-4fbd-8e2d-a2440225f93a 7' \
+              '4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38 8' '1f676c76-80e1-4239-95bb-83d0f6d0da78 8.1' \
+              '8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a 10 and 11'; do
+      grep -aq "<supportedOS Id=\"{${os%% *}}\"/>" "$exe" || fail "Windows ${os#* } is not declared supported"
+    done
+    if grep -aq 'activeCodePage' "$exe"; then fail "the manifest asks for a code page"; fi ;;
   floor-header)
     # The OS and subsystem versions are the floor's (MAJOR.MINOR).
     want=$1
@@ -69,6 +81,40 @@ case $check in
     above=$(comm -23 <(echo "$found") <(echo "$allowed"))
     [ -z "$above" ] || fail "$(basename "$exe") imports what $(basename "$list") does not hold (look each up at" \
                             "run time, or add it once that Windows is known to have it):"$'\n'"$above" ;;
+  hardened)
+    # Random base, data never run, one image for every Terminal Services
+    # session; a random base anywhere in the 64-bit space; and on i686 no
+    # SEH handler in the image (no-seh proves that).
+    flags=$(sed -n '/^DllCharacteristics/,/^[^[:space:]]/p' <<<"$private")
+    want=(DYNAMIC_BASE NX_COMPAT TERMINAL_SERVICE_AWARE)
+    if [ "$i686" = 1 ]; then want+=(NO_SEH); else want+=(HIGH_ENTROPY_VA); fi
+    for flag in "${want[@]}"; do
+      grep -qw "$flag" <<<"$flags" || fail "DllCharacteristics lacks $flag: $flags"
+    done ;;
+  relocations)
+    # A random base needs the relocations: kept, and not marked stripped.
+    grep -q 'relocations stripped' <<<"$headers$private" && fail "the relocations are stripped"
+    size=$(awk '$2 == ".reloc" { print $3 }' <<<"$sections")
+    [ -n "$size" ] && [ $((16#$size)) -gt 0 ] || fail "no .reloc section" ;;
+  stack-protector)
+    # The canaries' check is linked in only where some function calls it:
+    # its message is then in the file. No DLL of its own (system-dlls-only).
+    grep -aq 'stack smashing detected' "$exe" || fail "no stack protector is linked in" ;;
+  no-seh)
+    # True only when the image registers no SEH handler: it has no SafeSEH
+    # table (.sxdata, or a load configuration to hold one), and nothing in
+    # it touches the thread's handler chain at %fs:0, through which every
+    # compiler and run-time links an SEH frame in (push %fs:0, then
+    # mov %esp,%fs:0). The only use of %fs allowed is a read into a
+    # register: the C run-time's look at its own thread block.
+    [ "$i686" = 1 ] || fail "no-seh is a check of an i686 exe"
+    if grep -q '\.sxdata' <<<"$sections"; then fail "the image has a SafeSEH table (.sxdata)"; fi
+    config=$(awk '/Load Configuration Directory/ { print $3 }' <<<"$private")
+    [ "$config" = 00000000 ] || fail "the image has a load configuration, which may hold SEH handlers"
+    uses=$($objdump -d "$exe" | grep '%fs:' || true)
+    others=$(grep -Ev '\smov\s+%fs:0x[0-9a-f]+,%e[a-z]{2}$' <<<"$uses" || true)
+    [ -z "$others" ] || fail "the image uses the thread block other than by reading it, as an SEH frame's" \
+                             "set-up does:"$'\n'"$others" ;;
   time-stamp)
     # The header's time stamp is the commit's time (SOURCE_DIR a git clone),
     # else the one the build recorded beside the exe; toolchain.txt there

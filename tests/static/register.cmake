@@ -18,9 +18,9 @@ foreach(build win32 win64)
     "floor-header|${version}"
     "imports-on-floor|${WINDOWS_FLOOR_IMPORTS}"
     "time-stamp|${CMAKE_SOURCE_DIR}"
-    dpi-aware system-dlls-only gui-subsystem resources)
+    hardened relocations stack-protector compatibility dpi-aware system-dlls-only gui-subsystem resources)
   if(build STREQUAL win32)
-    list(APPEND checks pe-type)
+    list(APPEND checks pe-type no-seh)
   endif()
   foreach(check IN LISTS checks)
     string(REPLACE "|" ";" check "${check}")  # the check's name|its argument
