@@ -1,7 +1,8 @@
 # The checks of the exes' files (check-exe.sh): the shipped one's as
 # shipped_exe.<check>, the x86-64 build's, where they apply to it too, as
 # win64_exe.<check>. Each build is also built a second time and compared
-# byte for byte.
+# byte for byte, and signed with a throwaway certificate (its end-to-end run
+# of the signed copy is registered with the Wine tests).
 include(${CMAKE_SOURCE_DIR}/cmake/windows-floor.cmake)
 set(CHECK_EXE ${CMAKE_SOURCE_DIR}/tests/static/check-exe.sh)
 
@@ -31,7 +32,10 @@ foreach(build win32 win64)
   add_test(NAME ${prefix}.reproducible
            COMMAND ${CMAKE_SOURCE_DIR}/tests/static/reproducible.sh ${CMAKE_SOURCE_DIR} ${dir} ${toolchain}
                    ${CMAKE_BINARY_DIR}/repro/${build})
+  add_test(NAME ${prefix}.signed
+           COMMAND ${CMAKE_SOURCE_DIR}/tests/static/signing.sh ${dir}/Uninstall.exe ${CMAKE_BINARY_DIR}/signed/${build})
   set_tests_properties(${prefix}.reproducible PROPERTIES TIMEOUT 600)
+  set_tests_properties(${prefix}.signed PROPERTIES TIMEOUT 120 FIXTURES_SETUP signed_${build})
 endforeach()
 
 add_test(NAME analysis.clang_tidy COMMAND ${CMAKE_SOURCE_DIR}/tests/static/tidy.sh ${WIN64_BUILD_DIR})
