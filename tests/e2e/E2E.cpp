@@ -323,5 +323,11 @@ int main(int argc, char** argv) {
         }
         GTEST_FLAG_SET(filter, filter);
     }
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // A filter that matches no case would pass having tested nothing.
+    if (::testing::UnitTest::GetInstance()->test_to_run_count() == 0) {
+        std::fprintf(stderr, "no case matches the filter %s\n", GTEST_FLAG_GET(filter).c_str());
+        return 1;
+    }
+    return result;
 }

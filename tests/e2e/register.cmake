@@ -19,8 +19,9 @@ set(E2E_AREA_TIMEOUT 420)
 
 # Registers NAME on each build (win64, win32 in place of <BUILD> in it): the
 # test program PROGRAM of that build's testbin/ folder, with the arguments
-# that follow (where <BUILD_DIR> stands for that build's folder), run in the Wine environment WORK under its
-# fixture e2e_wine<ENV>, one at a time with that environment's other entries.
+# that follow (where <BUILD_DIR> stands for that build's folder and <BUILD>
+# for its name), run in the Wine environment WORK under its fixture
+# e2e_wine<ENV>, one at a time with that environment's other entries.
 # win32 is the shipped word size, under the 32-bit loader; a kernel that
 # refuses 32-bit programs reports it as skipped, which win64 may never be.
 function(wine_test name env work timeout label program)
@@ -35,6 +36,7 @@ function(wine_test name env work timeout label program)
       set(skip)
     endif()
     string(REPLACE "<BUILD_DIR>" "${dir}" arguments "${ARGN}")
+    string(REPLACE "<BUILD>" "${build}" arguments "${arguments}")
     string(REPLACE "<BUILD>" "${build}" test "${name}")
     add_test(NAME ${test} COMMAND ${E2E_ENV} run ${work} ${loader} ${dir}/testbin/${program} ${arguments})
     # wine-env.sh ends the program a little before ctest would, and says so.
@@ -62,3 +64,13 @@ endfunction()
 e2e_environment("" ${E2E_WORK}/wine "" "${E2E_AREAS}")
 e2e_environment("_cyrillic" ${E2E_WORK}/wine-cyrillic "--user;${E2E_CYRILLIC_USER}" "${E2E_CYRILLIC_AREAS}")
 e2e_environment("_dpi150" ${E2E_WORK}/wine-dpi150 "--dpi;144" "${E2E_DPI150_AREAS}")
+
+# The copy signed with a throwaway certificate (shipped_exe.signed,
+# win64_exe.signed in tests/static/register.cmake) uninstalls as the
+# unsigned one does: one plain whole removal.
+wine_test(e2e.<BUILD>.Signed "" ${E2E_WORK}/wine ${E2E_AREA_TIMEOUT} e2e e2e_tests.exe
+          --exe ${CMAKE_BINARY_DIR}/signed/<BUILD>/Uninstall.exe --shipped ${E2E_SHIPPED}
+          --gtest_filter=Uninstall.RemovesAll)
+foreach(build win32 win64)
+  set_property(TEST e2e.${build}.Signed APPEND PROPERTY FIXTURES_REQUIRED signed_${build})
+endforeach()

@@ -1,7 +1,41 @@
-foreach(check pe-type gui-subsystem system-dlls-only resources dpi-aware)
-  add_test(NAME shipped_exe.${check}
-           COMMAND ${CMAKE_SOURCE_DIR}/tests/static/check-exe.sh ${WIN32_BUILD_DIR}/Uninstall.exe ${check})
-  set_tests_properties(shipped_exe.${check} PROPERTIES TIMEOUT 60)
+# The checks of the exes' files (check-exe.sh): the shipped one's as
+# shipped_exe.<check>, the x86-64 build's, where they apply to it too, as
+# win64_exe.<check>. Each build is also built a second time and compared
+# byte for byte, and signed with a throwaway certificate (its end-to-end run
+# of the signed copy is registered with the Wine tests).
+include(${CMAKE_SOURCE_DIR}/cmake/windows-floor.cmake)
+set(CHECK_EXE ${CMAKE_SOURCE_DIR}/tests/static/check-exe.sh)
+
+# Each build's folder, check prefix, toolchain and header version.
+set(_win32 ${WIN32_BUILD_DIR} shipped_exe mingw-i686 32)
+set(_win64 ${WIN64_BUILD_DIR} win64_exe mingw-x86_64 64)
+foreach(build win32 win64)
+  list(GET _${build} 0 dir)
+  list(GET _${build} 1 prefix)
+  list(GET _${build} 2 toolchain)
+  list(GET _${build} 3 bits)
+  windows_header_version(${bits} version)
+  set(checks
+    "floor-header|${version}"
+    "imports-on-floor|${WINDOWS_FLOOR_IMPORTS}"
+    "time-stamp|${CMAKE_SOURCE_DIR}"
+    hardened relocations stack-protector compatibility dpi-aware system-dlls-only gui-subsystem resources)
+  if(build STREQUAL win32)
+    list(APPEND checks pe-type no-seh)
+  endif()
+  foreach(check IN LISTS checks)
+    string(REPLACE "|" ";" check "${check}")  # the check's name|its argument
+    list(GET check 0 name)
+    add_test(NAME ${prefix}.${name} COMMAND ${CHECK_EXE} ${dir}/Uninstall.exe ${check})
+    set_tests_properties(${prefix}.${name} PROPERTIES TIMEOUT 60)
+  endforeach()
+  add_test(NAME ${prefix}.reproducible
+           COMMAND ${CMAKE_SOURCE_DIR}/tests/static/reproducible.sh ${CMAKE_SOURCE_DIR} ${dir} ${toolchain}
+                   ${CMAKE_BINARY_DIR}/repro/${build})
+  add_test(NAME ${prefix}.signed
+           COMMAND ${CMAKE_SOURCE_DIR}/tests/static/signing.sh ${dir}/Uninstall.exe ${CMAKE_BINARY_DIR}/signed/${build})
+  set_tests_properties(${prefix}.reproducible PROPERTIES TIMEOUT 600)
+  set_tests_properties(${prefix}.signed PROPERTIES TIMEOUT 120 FIXTURES_SETUP signed_${build})
 endforeach()
 
 add_test(NAME analysis.clang_tidy COMMAND ${CMAKE_SOURCE_DIR}/tests/static/tidy.sh ${WIN64_BUILD_DIR})

@@ -19,14 +19,21 @@ struct DpiSources {
     HRESULT(WINAPI* forMonitor)(HMONITOR, MONITOR_DPI_TYPE, UINT*, UINT*) = nullptr;
 };
 
-// The system's lookups, found once. shcore.dll only from the system folder,
-// never a copy beside the exe on the CD; it stays loaded for the pointer.
+// shcore.dll only from the system folder, never a copy beside the exe on the
+// CD; it stays loaded for the pointer. Only a system that has
+// SetDefaultDllDirectories knows how to search the system folder alone
+// (both came with Windows 8 or its update to 7); none older has shcore.dll.
+inline HMODULE SystemShcore() {
+    if (!LookUp<FARPROC>(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")) return nullptr;
+    return LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+}
+
+// The system's lookups, found once.
 inline const DpiSources& SystemDpiSources() {
     static const DpiSources sources = [] {
         DpiSources found;
         found.forWindow = LookUp<decltype(found.forWindow)>(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow");
-        found.forMonitor = LookUp<decltype(found.forMonitor)>(
-            LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32), "GetDpiForMonitor");
+        found.forMonitor = LookUp<decltype(found.forMonitor)>(SystemShcore(), "GetDpiForMonitor");
         return found;
     }();
     return sources;

@@ -20,6 +20,8 @@ const wchar_t kApplicationClass[] = L"TApplication";
 PVOID g_faultHandler = nullptr;
 LPTOP_LEVEL_EXCEPTION_FILTER g_previousFilter = nullptr;
 
+HMODULE Kernel32() { return GetModuleHandleW(L"kernel32.dll"); }
+
 // Owns the hidden application window that carries the program's icon.
 class Win32Application : public TApplication {
 public:
@@ -131,7 +133,9 @@ bool DescribeFault(const EXCEPTION_RECORD& record, const char*& className, const
 }
 
 // Faults in our own code are reported before the system can swallow them
-// inside a window procedure.
+// inside a window procedure, as 64-bit Windows does, for 32-bit programs
+// too. Windows 2000 has no vectored handlers and needs none: there is no
+// 64-bit Windows 2000, and its faults go on up to OnUnhandled.
 LONG CALLBACK OnFault(EXCEPTION_POINTERS* pointers) {
     const EXCEPTION_RECORD& record = *pointers->ExceptionRecord;
     const char* className = nullptr;
@@ -152,14 +156,22 @@ LONG WINAPI OnUnhandled(EXCEPTION_POINTERS* pointers) {
 
 // A DLL planted beside the exe on the CD, or in the current folder, must
 // never load in place of the system's own. Windows older than 8 (without
-// the update that added it) has no SetDefaultDllDirectories.
+// the update that added it) has no SetDefaultDllDirectories; XP before SP1
+// and 2000 lack SetDllDirectoryW too, and keep their search as it is: what
+// the exe imports are known DLLs there, always taken from the system folder.
 void LoadDllsFromSystemOnly() {
     using SetDefaultDllDirectoriesCall = BOOL(WINAPI*)(DWORD);
+    using SetDllDirectoryCall = BOOL(WINAPI*)(LPCWSTR);
     const auto setDefaultDllDirectories =
-        win32::LookUp<SetDefaultDllDirectoriesCall>(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories");
+        win32::LookUp<SetDefaultDllDirectoriesCall>(Kernel32(), "SetDefaultDllDirectories");
     if (setDefaultDllDirectories) setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
-    SetDllDirectoryW(L"");
+    const auto setDllDirectory = win32::LookUp<SetDllDirectoryCall>(Kernel32(), "SetDllDirectoryW");
+    if (setDllDirectory) setDllDirectory(L"");
 }
+
+// Vectored handlers came with XP.
+using AddHandlerCall = PVOID(WINAPI*)(ULONG, PVECTORED_EXCEPTION_HANDLER);
+using RemoveHandlerCall = ULONG(WINAPI*)(PVOID);
 
 }  // namespace
 
@@ -173,7 +185,10 @@ void ReportAndEnd(const std::exception_ptr& error) noexcept {
 void EndProgram(int code) noexcept {
     delete Application;
     Application = nullptr;
-    if (g_faultHandler) RemoveVectoredExceptionHandler(g_faultHandler);
+    if (g_faultHandler) {
+        const auto removeHandler = win32::LookUp<RemoveHandlerCall>(Kernel32(), "RemoveVectoredExceptionHandler");
+        if (removeHandler) removeHandler(g_faultHandler);
+    }
     SetUnhandledExceptionFilter(g_previousFilter);
     ExitProcess(static_cast<UINT>(code));
 }
@@ -184,7 +199,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     // Before anything below can make a window, which loads DLLs by name.
     LoadDllsFromSystemOnly();
     g_previousFilter = SetUnhandledExceptionFilter(OnUnhandled);
-    g_faultHandler = AddVectoredExceptionHandler(1, OnFault);
+    const auto addHandler = win32::LookUp<AddHandlerCall>(Kernel32(), "AddVectoredExceptionHandler");
+    if (addHandler) g_faultHandler = addHandler(1, OnFault);
     int code = 0;
     try {
         Application = StartApplication(instance);

@@ -19,6 +19,9 @@ namespace toolkit {
 namespace {
 
 const wchar_t kFormClass[] = L"TrovamixUninstallerForm";
+// Sent from Windows 8.1 on when the window moves to a screen of another DPI;
+// the headers name it only for systems that send it.
+const UINT kDpiChanged = 0x02E0;
 
 // One of the form's own controls, found in its own list: a message may name
 // any window, another program's among them, whose data means nothing here.
@@ -178,7 +181,7 @@ LRESULT FormMessage(Control* form, HWND handle, UINT message, WPARAM wParam, LPA
     case WM_SETFOCUS: answer = HandTheFocusOn(form); break;
     case WM_GETMINMAXINFO: answer = HoldTheFixedSize(form, handle, wParam, lParam); break;
     case WM_NCHITTEST: answer = OfferNoSizingEdges(form, handle, wParam, lParam); break;
-    case WM_DPICHANGED: answer = TakeTheNewDpi(form, wParam, lParam); break;
+    case kDpiChanged: answer = TakeTheNewDpi(form, wParam, lParam); break;
     default: break;
     }
     return answer ? *answer : DefWindowProcW(handle, message, wParam, lParam);

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Run at every build of a Windows build folder: records what its exe is made
+# from, in that folder.
+#   source-date-epoch  the time the exe's PE header is stamped with: the
+#                      commit's time in a git clone; elsewhere the
+#                      environment's SOURCE_DATE_EPOCH, else the newest
+#                      source file's time (a tree exported by git archive has
+#                      the commit's time on every file). Rewritten only when
+#                      it changes: the exe is re-linked then, and only then.
+#   toolchain.txt      the commit and the versions of the tools, so that a
+#                      later rebuild can be checked against this one.
+# Usage: record-build.sh BUILD_DIR SOURCE_DIR COMPILER RESOURCE_COMPILER
+set -euo pipefail
+build=$1 source=$2 compiler=$3 windres=$4
+
+commit="none (not a git clone)"
+epoch="" origin=""
+top=$(git -C "$source" rev-parse --show-toplevel 2>/dev/null || true)
+# Only the source folder's own repository: a tree unpacked inside another
+# clone must not take that clone's commit.
+if [ -n "$top" ] && [ "$top" -ef "$source" ]; then
+  epoch=$(git -C "$source" log -1 --format=%ct 2>/dev/null || true)
+  if [ -n "$epoch" ]; then
+    commit=$(git -C "$source" rev-parse HEAD)
+    git -C "$source" diff --quiet HEAD -- 2>/dev/null || commit="$commit, with changes not committed"
+    origin="the commit's time"
+  fi
+fi
+if [ -z "$epoch" ] && [ -n "${SOURCE_DATE_EPOCH:-}" ]; then
+  epoch=$SOURCE_DATE_EPOCH origin="SOURCE_DATE_EPOCH from the environment"
+fi
+if [ -z "$epoch" ]; then
+  epoch=$(find "$source" \( -path "$source/build" -o -path "$source/.git" -o -path "$build" \) -prune -o \
+            -type f -printf '%T@\n' | sort -n | tail -n 1)
+  epoch=${epoch%.*} origin="the newest source file's time"
+  echo "not a git clone: the exe is stamped with $origin ($epoch); set SOURCE_DATE_EPOCH to choose" >&2
+fi
+case $epoch in '' | *[!0-9]*) echo "no time to stamp the exe with (got '$epoch')" >&2; exit 1 ;; esac
+
+# Replaces FILE with what stdin holds only when that differs.
+update() {
+  local file=$1 new
+  new=$(cat)
+  [ -f "$file" ] && [ "$(cat "$file")" = "$new" ] && return 0
+  printf '%s\n' "$new" >"$file.new" && mv -f "$file.new" "$file"
+}
+echo "$epoch" | update "$build/source-date-epoch"
+
+# The Debian package a tool or library comes from, with its version.
+package() {
+  local path name
+  path=$(readlink -f "$1") || return 0
+  name=$(dpkg-query -S "$path" 2>/dev/null | head -n 1 | cut -d: -f1) || true
+  [ -n "$name" ] && echo " [$name $(dpkg-query -W -f='${Version}' "$name")]"
+}
+tool() {  # label, program: its first line of --version and its package
+  local path
+  path=$(command -v "$2") || path=$2
+  printf '%-19s %s%s\n' "$1:" "$("$path" --version 2>/dev/null | head -n 1)" "$(package "$path")"
+}
+linker=$("$compiler" -print-prog-name=ld)
+{
+  printf '%-19s %s\n' "commit:" "$commit"
+  printf '%-19s %s\n' "SOURCE_DATE_EPOCH:" "$epoch = $(date -u -d "@$epoch" '+%Y-%m-%d %H:%M:%S UTC'), $origin"
+  tool compiler "$compiler"
+  tool linker "$linker"
+  tool "resource compiler" "$windres"
+  printf '%-19s%s\n' "C run-time:" "$(package "$("$compiler" -print-file-name=libmsvcrt.a)")"
+  printf '%-19s%s\n' "C++ library:" "$(package "$("$compiler" -print-file-name=libstdc++.a)")"
+  printf '%-19s %s\n' "cmake:" "$(cmake --version | head -n 1)"
+} | update "$build/toolchain.txt"

@@ -1,0 +1,65 @@
+# How the shipped exe, the target Uninstall, is made beyond its sources (from
+# CMakeLists.txt, in a Windows build): for the oldest Windows it runs on,
+# hardened, and stamped with its commit's time so that one commit always
+# links to the same bytes. What applies to the program's code applies to the
+# libraries it is built from, which the test programs link as they are.
+include(${CMAKE_CURRENT_LIST_DIR}/windows-floor.cmake)
+
+set(_program trovamix_common trovamix_units trovamix_win32 Uninstall)
+
+# The Windows headers declare what the floor has (where MinGW's tell): the
+# program's own sources are compiled for it. A call above the floor is
+# looked up at run time (platform/win32/LookUp.h); the check after the link
+# below holds the imports to the floor.
+foreach(target IN LISTS _program)
+  target_compile_definitions(${target} PRIVATE _WIN32_WINNT=${WINDOWS_FLOOR} WINVER=${WINDOWS_FLOOR})
+endforeach()
+
+math(EXPR _bits "${CMAKE_SIZEOF_VOID_P} * 8")
+windows_header_version(${_bits} _version)
+string(REPLACE "." ";" _version "${_version}")
+list(GET _version 0 _major)
+list(GET _version 1 _minor)
+target_link_options(Uninstall PRIVATE
+  LINKER:--major-os-version,${_major},--minor-os-version,${_minor}
+  LINKER:--major-subsystem-version,${_major},--minor-subsystem-version,${_minor})
+
+# Hardening. The program reads bytes from the CD and the registry: stack
+# canaries, GCC's libssp linked in (it needs nothing beyond advapi32 and
+# msvcrt; a smashed stack traps at once, into the error report, and the
+# program ends without going back through the smashed frame). Relocations kept
+# for a random base, data never run, one image for every Terminal Services
+# session. On i686 C++ errors unwind by DWARF tables, and nothing in the
+# image registers an SEH frame (the exe's checks prove it): it says so, as
+# SafeSEH policies want.
+foreach(target IN LISTS _program)
+  target_compile_options(${target} PRIVATE -fstack-protector-strong)
+endforeach()
+# Whatever links the program's code links libssp with it.
+target_link_options(trovamix_common INTERFACE -fstack-protector-strong)
+target_link_options(Uninstall PRIVATE LINKER:--dynamicbase LINKER:--nxcompat LINKER:--tsaware)
+if(_bits EQUAL 64)
+  target_link_options(Uninstall PRIVATE LINKER:--high-entropy-va)
+else()
+  target_link_options(Uninstall PRIVATE LINKER:--no-seh)
+endif()
+
+# The link time stamp: the commit's time, recorded at every build with the
+# toolchain's versions (record-build.sh); the exe is re-linked when it
+# changes, and the link reads it from there.
+set(_epoch_record ${CMAKE_BINARY_DIR}/source-date-epoch)
+add_custom_target(build_record ALL
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/record-build.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}
+          ${CMAKE_CXX_COMPILER} ${CMAKE_RC_COMPILER}
+  BYPRODUCTS ${_epoch_record} ${CMAKE_BINARY_DIR}/toolchain.txt
+  VERBATIM)
+add_dependencies(Uninstall build_record)
+set_target_properties(Uninstall PROPERTIES
+  LINK_DEPENDS ${_epoch_record}
+  CXX_LINKER_LAUNCHER "${CMAKE_CURRENT_LIST_DIR}/link-at-source-date.sh;${_epoch_record}")
+
+# An import above the floor fails the build, naming the function (make then
+# deletes the exe).
+add_custom_command(TARGET Uninstall POST_BUILD
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/static/check-exe.sh $<TARGET_FILE:Uninstall> imports-on-floor ${WINDOWS_FLOOR_IMPORTS}
+  VERBATIM)

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Signs a copy of an exe as a publisher would (tools/sign.sh), with a
+# throwaway self-signed certificate made here, both ways the script takes
+# one (certificate and key, a PKCS#12 file with a password); each signature
+# verifies with that certificate as the only trust anchor, the exe as built
+# is untouched and lies unchanged beneath the signature, and a copy changed
+# after signing no longer verifies. Leaves the signed copy in WORK for an
+# end-to-end run.
+# Usage: signing.sh EXE WORK
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+exe=$1 work=$2
+fail() { echo "$*"; exit 1; }
+for tool in openssl osslsigncode; do
+  command -v "$tool" >/dev/null || fail "$tool is missing (tools/install-deps.sh installs it)"
+done
+rm -rf "$work"
+mkdir -p "$work"
+cd "$work"
+
+# Valid for two days, for code signing only; never leaves this folder.
+openssl req -x509 -newkey rsa:2048 -nodes -keyout key.pem -out cert.pem -days 2 \
+  -subj "/CN=Trovamix throwaway test signer" \
+  -addext "keyUsage=critical,digitalSignature" -addext "extendedKeyUsage=codeSigning" 2>/dev/null
+printf 'throwaway\n' >pass.txt
+openssl pkcs12 -export -inkey key.pem -in cert.pem -passout file:pass.txt -out signer.p12
+
+built=$(sha256sum <"$exe")
+for way in "key --cert cert.pem --key key.pem" "pkcs12 --pkcs12 signer.p12 --pass-file pass.txt"; do
+  name=${way%% *}
+  read -ra options <<<"${way#* }"
+  "$root/tools/sign.sh" "${options[@]}" --in "$exe" --out "$work/$name.exe" >/dev/null ||
+    fail "signing with the $name failed"
+  [ "$(sha256sum <"$exe")" = "$built" ] || fail "signing with the $name changed the exe it signed"
+  report=$(osslsigncode verify -in "$name.exe" -CAfile cert.pem 2>&1) ||
+    fail "the signature made with the $name does not verify:"$'\n'"$report"
+  grep -q 'Message digest algorithm *: SHA256' <<<"$report" || fail "the $name's signature is not SHA-256:"$'\n'"$report"
+  osslsigncode remove-signature -in "$name.exe" -out "$name.unsigned.exe" >/dev/null
+  cmp "$name.unsigned.exe" "$exe" || fail "beneath the $name's signature the exe is not the one built"
+done
+
+# One byte of code changed after signing: the signature no longer holds.
+cp key.exe tampered.exe
+offset=$((16#$(x86_64-w64-mingw32-objdump -h tampered.exe | awk '$2 == ".text" { print $6 }') + 16))
+byte=$(od -An -tu1 -j"$offset" -N1 tampered.exe | tr -d ' ')
+printf "\\$(printf '%03o' $((byte ^ 0xff)))" | dd of=tampered.exe bs=1 seek="$offset" conv=notrunc status=none
+cmp -s tampered.exe key.exe && fail "the byte at $offset was not changed"
+if osslsigncode verify -in tampered.exe -CAfile cert.pem >/dev/null 2>&1; then
+  fail "a signed exe changed afterwards still verifies"
+fi
+mv key.exe Uninstall.exe
