@@ -24,16 +24,20 @@ set(E2E_AREA_TIMEOUT 420)
 # e2e_wine<ENV>, one at a time with that environment's other entries.
 # win32 is the shipped word size, under the 32-bit loader; a kernel that
 # refuses 32-bit programs reports it as skipped, which win64 may never be.
+# Those entries carry the label win32 too, by which ./test tells how they
+# went.
 function(wine_test name env work timeout label program)
   foreach(build win64 win32)
     if(build STREQUAL win32)
       set(dir ${WIN32_BUILD_DIR})
       set(loader --wine32)
       set(skip SKIP_RETURN_CODE 77)
+      set(labels ${label} win32)
     else()
       set(dir ${WIN64_BUILD_DIR})
       set(loader)
       set(skip)
+      set(labels ${label})
     endif()
     string(REPLACE "<BUILD_DIR>" "${dir}" arguments "${ARGN}")
     string(REPLACE "<BUILD>" "${build}" arguments "${arguments}")
@@ -43,7 +47,7 @@ function(wine_test name env work timeout label program)
     math(EXPR run_timeout "${timeout} - 20")
     set_tests_properties(${test} PROPERTIES
       ENVIRONMENT "WINE_ENV_TIMEOUT=${run_timeout}"
-      FIXTURES_REQUIRED e2e_wine${env} RESOURCE_LOCK e2e_wine${env} TIMEOUT ${timeout} LABELS ${label} ${skip})
+      FIXTURES_REQUIRED e2e_wine${env} RESOURCE_LOCK e2e_wine${env} TIMEOUT ${timeout} LABELS "${labels}" ${skip})
   endforeach()
 endfunction()
 

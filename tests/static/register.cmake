@@ -38,6 +38,9 @@ foreach(build win32 win64)
   set_tests_properties(${prefix}.signed PROPERTIES TIMEOUT 120 FIXTURES_SETUP signed_${build})
 endforeach()
 
+# Each source includes only its own floor and those below, in no cycle.
+add_test(NAME analysis.include_floors COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/static/floors.py ${CMAKE_SOURCE_DIR}/src)
+set_tests_properties(analysis.include_floors PROPERTIES TIMEOUT 60)
 add_test(NAME analysis.clang_tidy COMMAND ${CMAKE_SOURCE_DIR}/tests/static/tidy.sh ${WIN64_BUILD_DIR})
 add_test(NAME analysis.cppcheck COMMAND ${CMAKE_SOURCE_DIR}/tests/static/cppcheck.sh)
 set_tests_properties(analysis.clang_tidy analysis.cppcheck PROPERTIES TIMEOUT 900)

@@ -5,7 +5,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build/win64}
 [ -f "$build/compile_commands.json" ] || { echo "no compile_commands.json in $build"; exit 1; }
-args=(--extra-arg=--target=x86_64-w64-mingw32)
+# The libraries' objects also carry code for links without link-time
+# optimisation, a GCC option clang does not know.
+args=(--extra-arg=--target=x86_64-w64-mingw32 --extra-arg=-Wno-ignored-optimization-argument)
 # clang does not find MinGW's libstdc++ on its own: give it g++'s C++ folders
 # and the MinGW headers, but not GCC's own intrinsics, which clang cannot read.
 while read -r dir; do
@@ -15,4 +17,5 @@ done < <(echo | x86_64-w64-mingw32-g++ -xc++ -E -v - 2>&1 |
          grep -Ev '/include(-fixed)?$' || true)
 args+=("--extra-arg=-isystem/usr/x86_64-w64-mingw32/include")
 cd "$root"
-clang-tidy --quiet -p "$build" "${args[@]}" src/*.cpp src/common/*.cpp src/platform/win32/*.cpp
+clang-tidy --quiet -p "$build" "${args[@]}" src/*.cpp src/common/*.cpp src/platform/*.cpp src/platform/win32/*.cpp \
+  src/platform/win32/toolkit/*.cpp
