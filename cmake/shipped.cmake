@@ -58,8 +58,9 @@ set_target_properties(Uninstall PROPERTIES
   LINK_DEPENDS ${_epoch_record}
   CXX_LINKER_LAUNCHER "${CMAKE_CURRENT_LIST_DIR}/link-at-source-date.sh;${_epoch_record}")
 
-# An import above the floor fails the build, naming the function (make then
-# deletes the exe).
+# An import above the floor fails the build, naming the function, and the
+# exe is deleted, so that no build leaves one behind that failed the check.
 add_custom_command(TARGET Uninstall POST_BUILD
-  COMMAND ${CMAKE_SOURCE_DIR}/tests/static/check-exe.sh $<TARGET_FILE:Uninstall> imports-on-floor ${WINDOWS_FLOOR_IMPORTS}
+  COMMAND sh -c "\"$0\" \"$1\" imports-on-floor \"$2\" || { rm -f \"$1\"; exit 1; }"
+          ${CMAKE_SOURCE_DIR}/tests/static/check-exe.sh $<TARGET_FILE:Uninstall> ${WINDOWS_FLOOR_IMPORTS}
   VERBATIM)

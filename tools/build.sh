@@ -9,12 +9,14 @@ cd "$root"
 jobs=${JOBS:-2}
 # Configures a build tree afresh when it is new or its options changed since
 # it was configured (a cache keeps the compiler it was first made with).
+# Ninja starts a target's compiles while the libraries it links still build,
+# so both cores stay busy.
 configure() {  # dir, extra args...
   local dir=$1; shift
-  local options="CC=${CC:-} CXX=${CXX:-} $*"
+  local options="CC=${CC:-} CXX=${CXX:-} -G Ninja $*"
   if [ ! -f "$dir/CMakeCache.txt" ] || [ "$(cat "$dir/configured-with" 2>/dev/null)" != "$options" ]; then
     rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+    cmake -G Ninja -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
     printf '%s\n' "$options" > "$dir/configured-with"
   fi
 }

@@ -3,7 +3,7 @@
 # nothing when everything is there already. Where this kernel refuses 32-bit
 # programs, it has them run under emulation (run32, below).
 set -euo pipefail
-packages=(cmake make g++ libgtest-dev googletest
+packages=(cmake ninja-build make g++ libgtest-dev googletest
           g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
           wine64 wine32:i386 xvfb xauth x11-utils fonts-wine imagemagick
           clang clang-tidy cppcheck python3 osslsigncode openssl)

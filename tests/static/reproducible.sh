@@ -14,7 +14,9 @@ mkdir -p "$work/src"
 tar -C "$source" --exclude=./build --exclude=./.git -cf - . | tar -C "$work/src" -xf -
 export SOURCE_DATE_EPOCH
 SOURCE_DATE_EPOCH=$(cat "$first/source-date-epoch")
-cmake -S "$work/src" -B "$work/build" -DCMAKE_BUILD_TYPE=Release \
+# The generator the first build was made with, as tools/build.sh makes it.
+generator=$(sed -n 's/^CMAKE_GENERATOR:INTERNAL=//p' "$first/CMakeCache.txt")
+cmake -G "$generator" -S "$work/src" -B "$work/build" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$work/src/cmake/$toolchain.cmake" >"$work/configure.log" ||
   { cat "$work/configure.log"; exit 1; }
 # One job: the other tests run meanwhile.
