@@ -41,10 +41,9 @@ void DrainQueue() {
 }
 
 void TellBoxShown() {
-    if (!g_toolkit.whenBoxShown) return;
-    const std::function<void(std::uint32_t)> shown = std::move(g_toolkit.whenBoxShown);
-    g_toolkit.whenBoxShown = nullptr;
-    shown(GetTickCount());
+    // Taken out first: the call may show a box of its own.
+    const std::function<void(std::uint32_t)> shown = std::exchange(g_toolkit.whenBoxShown, nullptr);
+    if (shown) shown(GetTickCount());
 }
 
 bool IsMessageBox(HWND window) {
@@ -86,8 +85,7 @@ void CallWhenDrawn(Control* window, std::function<void()> call) {
 bool CallWhenDrawnNow(HWND form, WPARAM timer) {
     if (timer != kWhenDrawnTimer) return false;
     KillTimer(form, kWhenDrawnTimer);
-    const std::function<void()> call = std::move(g_toolkit.whenDrawn);
-    g_toolkit.whenDrawn = nullptr;
+    const std::function<void()> call = std::exchange(g_toolkit.whenDrawn, nullptr);
     if (call) call();
     return true;
 }
