@@ -8,6 +8,7 @@
 // Not thread-safe: the program has one thread.
 #pragma once
 
+#include "platform/Input.h"
 #include "platform/Layout.h"
 #include "platform/Platform.h"
 #include "platform/Toolkit.h"
@@ -230,6 +231,13 @@ bool SendClick(toolkit::Control* control);
 // toolkit::kQueueHandledMs on the fake clock, then, what is left, once it
 // shows.
 void Queue(std::function<void()> message);
+// The user's key or click on a window or control, made now (platform/
+// Input.h): it waits in the queue like any message. Read before a box
+// shows, or by the box's loop but made before the box was on the screen,
+// it makes the request the rule gives on the window it was made for
+// (logged "input", then "close-query" or "click"); made once the newest
+// box was on the screen, the box takes it ("box-input").
+void Type(toolkit::UserInput input, toolkit::Control* on);
 // The message being handled takes this long on the fake clock (the user
 // lingers in a menu it opened).
 void TakeTime(std::uint32_t ms);

@@ -4,6 +4,7 @@
 
 #include "FakeInternal.h"
 #include "platform/Application.h"
+#include "platform/Input.h"
 
 #include <cstdint>
 #include <deque>
@@ -34,6 +35,7 @@ struct ToolkitState {
     int sessionEndBlocks = 0;
     bool clickSent = false;  // of the click event running now
     int dpi = layout::kDesignDpi;
+    std::vector<std::uint32_t> boxesShownAt;  // of the boxes up now, the newest last
 };
 
 ToolkitState t;
@@ -76,6 +78,17 @@ void Place(toolkit::Control* control) {
 }
 
 std::string CaptionOf(const toolkit::Control* control) { return control ? control->text : std::string(); }
+
+std::string InputName(toolkit::UserInput input) {
+    switch (input) {
+    case toolkit::UserInput::AltF4: return "Alt+F4";
+    case toolkit::UserInput::SpaceOnAButton: return "Space";
+    case toolkit::UserInput::ClickOnAButton: return "click";
+    case toolkit::UserInput::ClickOnACloseBox: return "close box";
+    case toolkit::UserInput::Other: break;
+    }
+    return "other";
+}
 
 // Handling a message made at this moment.
 class Handling {
@@ -149,6 +162,30 @@ bool Click(toolkit::Control* control) { return ClickAs(control, false); }
 bool SendClick(toolkit::Control* control) { return ClickAs(control, true); }
 
 void Queue(std::function<void()> message) { t.queue.push_back(Queued{std::move(message), Now()}); }
+
+void Type(toolkit::UserInput input, toolkit::Control* on) {
+    Queue([input, on] {
+        // Made once the newest box was on the screen: it has the focus and
+        // stands at the click's point, and takes the input.
+        const std::uint32_t made = toolkit::WhenMade();
+        if (!t.boxesShownAt.empty() && !toolkit::NoLaterThan(made, t.boxesShownAt.back())) {
+            detail::Record("box-input", InputName(input));
+            return;
+        }
+        // Made before: it acts on the window it was made for.
+        detail::Record("input", InputName(input) + "|" + on->text);
+        switch (toolkit::RequestOf(input)) {
+        case toolkit::InputRequest::CloseTheWindow: {
+            toolkit::Control* window = on;
+            while (window->parent) window = window->parent;
+            RequestClose(window);
+            break;
+        }
+        case toolkit::InputRequest::ClickTheButton: Click(on); break;
+        case toolkit::InputRequest::Nothing: break;
+        }
+    });
+}
 
 void TakeTime(std::uint32_t ms) { detail::Advance(ms); }
 
@@ -296,13 +333,16 @@ void ShowMessage(const std::string& text, const std::function<void(std::uint32_t
     const std::string caption = CaptionOf(t.mainWindow);
     fake::detail::Record("message", caption + "|" + text);
     t.messages.push_back(fake::Message{caption, text, fake::Now()});
+    t.boxesShownAt.push_back(fake::Now());
     shown(fake::Now());
     HandleQueued();  // the box's own loop takes what came since
     fake::detail::Advance(fake::kBoxShownMs);
     if (t.whileBoxShows) {
         const std::function<void()> hook = t.whileBoxShows;  // it may set another
         hook();
+        HandleQueued();  // and what the user did meanwhile
     }
+    t.boxesShownAt.pop_back();
     fake::detail::Record("message-closed", "");
 }
 

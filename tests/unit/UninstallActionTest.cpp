@@ -397,6 +397,102 @@ TEST_F(DuringARun, TheSessionsEndIsPutOffWithAReasonUntilTheBoxShows) {
     EXPECT_THAT(fake::Log("session-end-block"), ElementsAre("Uninstaller|Removing Trovamix data"));
 }
 
+// What the user types or clicks during a run is read late: before the box
+// shows, or by the box's loop once it is on the screen, behind a long
+// queue. Either way it acts where it was made, as the rule in
+// platform/Input.h says, judged by when it was made: a close waits for the
+// box's OK, a click on Uninstall runs once the box has been drawn, other
+// keys do nothing. What the user does once the box is on the screen goes to
+// the box.
+enum class Outcome { KeptClose, SecondRun, Nothing };
+
+struct InputCase {
+    const char* label;
+    toolkit::UserInput input;
+    toolkit::Control* MainForm::*on;
+    bool behindALongQueue;  // read by the box's loop, long after it showed
+    Outcome outcome;
+};
+
+class InputDuringARun : public DuringARun, public ::testing::WithParamInterface<InputCase> {};
+
+TEST_P(InputDuringARun, ActsWhereItWasMadeNeverOnTheBox) {
+    const InputCase& c = GetParam();
+    OnceWhileWaiting([&c] {
+        if (c.behindALongQueue) fake::Queue([] { fake::TakeTime(1500); });
+        fake::Type(c.input, Form1->*c.on);
+    });
+    ClickUninstall();
+    const std::vector<std::string> boxes = LogOf({"message", "when-drawn"});
+    const std::vector<std::string> closing = LogOf({"message-closed", "post-close", "quit"});
+    EXPECT_THAT(fake::Log("box-input"), IsEmpty()) << "input made before the box never reaches it";
+    switch (c.outcome) {
+    case Outcome::KeptClose:
+        EXPECT_THAT(boxes, ElementsAre(kSuccessBox));
+        EXPECT_THAT(closing, ElementsAre("message-closed ", "post-close Uninstaller")) << "after the OK";
+        break;
+    case Outcome::SecondRun:
+        EXPECT_THAT(boxes, ElementsAre(kSuccessBox, "when-drawn Uninstaller", kSuccessBox));
+        EXPECT_THAT(fake::Log("post-close"), IsEmpty());
+        break;
+    case Outcome::Nothing:
+        EXPECT_THAT(boxes, ElementsAre(kSuccessBox));
+        EXPECT_THAT(closing, ElementsAre("message-closed "));
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InputDuringARun,
+    ::testing::Values(
+        InputCase{"Alt F4", toolkit::UserInput::AltF4, &MainForm::UninstallButton, false, Outcome::KeptClose},
+        InputCase{"Alt F4 behind a long queue", toolkit::UserInput::AltF4, &MainForm::UninstallButton, true,
+                  Outcome::KeptClose},
+        InputCase{"Space on Uninstall", toolkit::UserInput::SpaceOnAButton, &MainForm::UninstallButton, false,
+                  Outcome::SecondRun},
+        InputCase{"Space on Uninstall behind a long queue", toolkit::UserInput::SpaceOnAButton,
+                  &MainForm::UninstallButton, true, Outcome::SecondRun},
+        InputCase{"Space on Exit behind a long queue", toolkit::UserInput::SpaceOnAButton, &MainForm::ExitButton,
+                  true, Outcome::KeptClose},
+        InputCase{"a click on Exit behind a long queue", toolkit::UserInput::ClickOnAButton, &MainForm::ExitButton,
+                  true, Outcome::KeptClose},
+        InputCase{"a click on Uninstall behind a long queue", toolkit::UserInput::ClickOnAButton,
+                  &MainForm::UninstallButton, true, Outcome::SecondRun},
+        InputCase{"a click on the close box behind a long queue", toolkit::UserInput::ClickOnACloseBox,
+                  &MainForm::Window, true, Outcome::KeptClose},
+        InputCase{"Enter behind a long queue", toolkit::UserInput::Other, &MainForm::UninstallButton, true,
+                  Outcome::Nothing}),
+    LabelName());
+
+struct BoxInputCase {
+    const char* label;
+    toolkit::UserInput input;
+    toolkit::Control* MainForm::*on;
+};
+
+class InputOnceTheBoxShows : public DuringARun, public ::testing::WithParamInterface<BoxInputCase> {};
+
+// The box has the focus and stands where the user clicks: it takes the input.
+TEST_P(InputOnceTheBoxShows, GoesToTheBox) {
+    const BoxInputCase& c = GetParam();
+    fake::WhileBoxShows([&c] {
+        fake::WhileBoxShows(nullptr);
+        fake::Type(c.input, Form1->*c.on);
+    });
+    ClickUninstall();
+    EXPECT_EQ(fake::Log("box-input").size(), 1u);
+    EXPECT_THAT(fake::Log("input"), IsEmpty());
+    EXPECT_THAT(LogOf({"message", "when-drawn", "post-close", "quit"}), ElementsAre(kSuccessBox));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InputOnceTheBoxShows,
+    ::testing::Values(BoxInputCase{"Alt F4", toolkit::UserInput::AltF4, &MainForm::UninstallButton},
+                      BoxInputCase{"Space", toolkit::UserInput::SpaceOnAButton, &MainForm::UninstallButton},
+                      BoxInputCase{"a click where the box stands", toolkit::UserInput::ClickOnAButton,
+                                   &MainForm::ExitButton}),
+    LabelName());
+
 // Another copy of the program removing the same data folder.
 struct TurnCase {
     const char* label;

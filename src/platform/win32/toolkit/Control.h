@@ -3,8 +3,9 @@
 // toolkit's rooms: Controls.cpp (windows, controls and their window
 // procedures), Placement.cpp (sizes, places, styles, fonts and DPI),
 // Loop.cpp (the message loop, the run and the message box), Busy.cpp (the
-// wait cursor and the sign-out block) and Requests.cpp (who made the
-// request being handled, and when).
+// wait cursor and the sign-out block), Requests.cpp (who made the request
+// being handled, and when) and Input.cpp (what the user typed or clicked
+// before a box showed, read by the box's loop).
 #pragma once
 
 #include "platform/Layout.h"
@@ -14,6 +15,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cwchar>
 #include <functional>
 #include <memory>
 #include <string>
@@ -82,6 +84,28 @@ struct Origin {
     DWORD madeAt = 0;
 };
 
+// A message box being shown (ShowMessage); a box shown inside another's
+// loop is the innermost, and knows the outer one.
+struct BoxShowing {
+    BoxShowing* outer = nullptr;
+    HWND window = nullptr;  // once it is on the screen
+    bool telling = false;   // shown is being told
+    bool shown = false;
+    DWORD shownAt = 0;
+    // Called once the box is on the screen.
+    std::function<void(std::uint32_t)> whenShown;
+    // Where keys typed before the box were going: the focus just before it.
+    HWND focusBefore = nullptr;
+    // Of the input made before the box that its loop reads (Input.cpp): a
+    // left press, where it was made, and whether Space's press was read.
+    struct Spot {
+        HWND window = nullptr;  // the program's window that stood there
+        LRESULT part = HTNOWHERE;
+        HWND button = nullptr;  // the push button there, if any
+    } press;
+    bool spacePressRead = false;
+};
+
 // The note a hook takes of a message about to be sent to a window procedure.
 struct SentNote {
     HWND window = nullptr;
@@ -98,8 +122,7 @@ struct ToolkitState {
     HCURSOR cursorBeforeBusy = nullptr;
     int sessionEndBlocks = 0;  // live SessionEndBlock objects
     bool clickSent = false;    // of the click event running now
-    // Called once the message box being made is on the screen.
-    std::function<void(std::uint32_t)> whenBoxShown;
+    BoxShowing* box = nullptr;  // the innermost message box being shown
     // The call CallWhenDrawn keeps for the form's timer.
     std::function<void()> whenDrawn;
     // Of the message our window procedures handle now; depth counts them.
@@ -117,8 +140,16 @@ inline Control* FromHandle(HWND handle) {
     return reinterpret_cast<Control*>(GetWindowLongPtrW(handle, GWLP_USERDATA));
 }
 
+// A message box (ours or the system's make them all of this class).
+inline bool IsMessageBox(HWND window) {
+    wchar_t name[8];
+    return GetClassNameW(window, name, 8) == 6 && std::wcscmp(name, L"#32770") == 0;
+}
+
 // Controls.cpp: creates the window's controls and shows it.
 void BringUp(Control* window);
+// The close request of the window's top-level window, asked for now.
+void AskToClose(HWND window);
 // Hides a top-level window, frees what is tied to it, and destroys it.
 void DestroyObject(Control* window);
 
@@ -139,8 +170,6 @@ void EndTheLoop();
 // The end of the run step, or of the session: the main window is let go,
 // the loop is over, and the window is destroyed.
 void ShutDown(Control* window);
-// The form's timer for what CallWhenDrawn keeps: true when it was that one.
-bool CallWhenDrawnNow(HWND form, WPARAM timer);
 
 // Requests.cpp: each of our window procedures handles its message inside
 // one, so that a click or a close query can tell who made its request, and
@@ -148,6 +177,8 @@ bool CallWhenDrawnNow(HWND form, WPARAM timer);
 class MessageScope {
 public:
     MessageScope(HWND window, UINT message);
+    // For what the toolkit does itself on behalf of a request made so.
+    explicit MessageScope(const Origin& origin);
     MessageScope(const MessageScope&) = delete;
     MessageScope& operator=(const MessageScope&) = delete;
     ~MessageScope();
@@ -160,5 +191,10 @@ Owned<HookKind> WatchSentMessages();
 // Runs the button's click event; a program that sent the click has its
 // answer first.
 void HandleClick(Control* button);
+
+// Input.cpp: while it lives, input made before the innermost box showed
+// that the box's loop reads acts on the window it was made for, never on
+// the box (platform/Input.h).
+Owned<HookKind> KeepEarlierInputFromTheBox();
 
 }  // namespace toolkit

@@ -40,7 +40,7 @@ void ShowFocusCues(HWND handle) { SendMessageW(handle, WM_UPDATEUISTATE, MAKEWPA
 // would date it by when the key was handled.
 bool CloseOnAltF4(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message != WM_SYSKEYDOWN || wParam != VK_F4 || !(lParam & (LPARAM{1} << 29))) return false;
-    SendMessageW(GetAncestor(handle, GA_ROOT), WM_SYSCOMMAND, SC_CLOSE, 0);
+    AskToClose(handle);
     return true;
 }
 
@@ -127,10 +127,6 @@ Answer ClickTheButton(Control* form, WPARAM wParam, LPARAM lParam) {
     return 0;
 }
 
-Answer MakeTheCallWhenDrawn(HWND handle, WPARAM timer) {
-    return CallWhenDrawnNow(handle, timer) ? Answer(0) : std::nullopt;
-}
-
 // A transparent box shows the form beneath it: its text in the window-text
 // colour, on no background of its own.
 Answer LetTheFormShowThrough(Control* form, WPARAM wParam, LPARAM lParam) {
@@ -176,7 +172,6 @@ LRESULT FormMessage(Control* form, HWND handle, UINT message, WPARAM wParam, LPA
     case WM_QUERYENDSESSION: answer = PutOffTheSessionEndWhileBusy(); break;
     case WM_ENDSESSION: answer = EndWithTheSession(form, wParam); break;
     case WM_COMMAND: answer = ClickTheButton(form, wParam, lParam); break;
-    case WM_TIMER: answer = MakeTheCallWhenDrawn(handle, wParam); break;
     case WM_CTLCOLORSTATIC: answer = LetTheFormShowThrough(form, wParam, lParam); break;
     case WM_SETFOCUS: answer = HandTheFocusOn(form); break;
     case WM_GETMINMAXINFO: answer = HoldTheFixedSize(form, handle, wParam, lParam); break;
@@ -245,6 +240,8 @@ void CreateChild(Control* control) {
 }
 
 }  // namespace
+
+void AskToClose(HWND window) { SendMessageW(GetAncestor(window, GA_ROOT), WM_SYSCOMMAND, SC_CLOSE, 0); }
 
 void BringUp(Control* window) {
     for (const auto& owned : window->children) {

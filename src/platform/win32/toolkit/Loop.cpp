@@ -4,7 +4,6 @@
 #include "platform/win32/Wtf8.h"
 #include "platform/win32/toolkit/Control.h"
 
-#include <cwchar>
 #include <utility>
 #include <vector>
 
@@ -40,15 +39,20 @@ void DrainQueue() {
     while (HandleUntilQuit(INFINITE)) g_toolkit.terminated = true;
 }
 
-void TellBoxShown() {
+// The box is on the screen. What other programs sent while it was being
+// made (when the thread answers nothing) was sent before that: it is
+// answered first, and so judged. Its loop then answers what comes later.
+void TellBoxShown(BoxShowing& box, HWND window) {
+    if (box.shown || box.telling) return;
+    box.telling = true;
+    MSG message;
+    PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    box.window = window;
+    box.shown = true;
+    box.shownAt = GetTickCount();
     // Taken out first: the call may show a box of its own.
-    const std::function<void(std::uint32_t)> shown = std::exchange(g_toolkit.whenBoxShown, nullptr);
-    if (shown) shown(GetTickCount());
-}
-
-bool IsMessageBox(HWND window) {
-    wchar_t name[8];
-    return GetClassNameW(window, name, 8) == 6 && std::wcscmp(name, L"#32770") == 0;
+    const std::function<void(std::uint32_t)> shown = std::exchange(box.whenShown, nullptr);
+    if (shown) shown(box.shownAt);
 }
 
 // Watches the thread's windows while a message box is being made, for the
@@ -56,10 +60,24 @@ bool IsMessageBox(HWND window) {
 LRESULT CALLBACK WatchForTheBox(int code, WPARAM wParam, LPARAM lParam) {
     RUNTIME_GUARD_BEGIN
     const auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
-    if (code == HC_ACTION && g_toolkit.whenBoxShown && call->message == WM_WINDOWPOSCHANGED &&
+    if (code == HC_ACTION && g_toolkit.box && call->message == WM_WINDOWPOSCHANGED &&
         (reinterpret_cast<const WINDOWPOS*>(call->lParam)->flags & SWP_SHOWWINDOW) && IsMessageBox(call->hwnd))
-        TellBoxShown();
+        TellBoxShown(*g_toolkit.box, call->hwnd);
     return CallNextHookEx(nullptr, code, wParam, lParam);
+    RUNTIME_GUARD_END
+}
+
+// The system runs a timer's own procedure itself, never a window's: a
+// WM_TIMER another program posts to the form reaches none of this (the
+// form's procedure ignores it). A tick while something still waits to be
+// drawn leaves the call for the next one.
+void CALLBACK MakeTheCallWhenDrawn(HWND form, UINT, UINT_PTR timer, DWORD) {
+    RUNTIME_GUARD_BEGIN
+    if (timer != kWhenDrawnTimer || (HIWORD(GetQueueStatus(QS_PAINT)) & QS_PAINT)) return;
+    KillTimer(form, kWhenDrawnTimer);
+    const MessageScope scope(form, WM_TIMER);
+    const std::function<void()> call = std::exchange(g_toolkit.whenDrawn, nullptr);
+    if (call) call();
     RUNTIME_GUARD_END
 }
 
@@ -79,15 +97,7 @@ void PostCloseRequest(Control* window) {
 
 void CallWhenDrawn(Control* window, std::function<void()> call) {
     g_toolkit.whenDrawn = std::move(call);
-    SetTimer(window->handle, kWhenDrawnTimer, USER_TIMER_MINIMUM, nullptr);
-}
-
-bool CallWhenDrawnNow(HWND form, WPARAM timer) {
-    if (timer != kWhenDrawnTimer) return false;
-    KillTimer(form, kWhenDrawnTimer);
-    const std::function<void()> call = std::exchange(g_toolkit.whenDrawn, nullptr);
-    if (call) call();
-    return true;
+    SetTimer(window->handle, kWhenDrawnTimer, USER_TIMER_MINIMUM, MakeTheCallWhenDrawn);
 }
 
 void ShowMessage(const std::string& text, const std::function<void(std::uint32_t)>& shown) {
@@ -101,10 +111,22 @@ void ShowMessage(const std::string& text, const std::function<void(std::uint32_t
     }
     // A box shown inside another's loop waits for its own; the outer one
     // has been told already.
-    g_toolkit.whenBoxShown = shown;
-    const Owned<HookKind> watch(SetWindowsHookExW(WH_CALLWNDPROCRET, WatchForTheBox, nullptr, GetCurrentThreadId()));
+    BoxShowing box;
+    box.whenShown = shown;
+    box.focusBefore = GetFocus();
+    box.outer = std::exchange(g_toolkit.box, &box);
+    struct Innermost {
+        BoxShowing& box;
+        ~Innermost() { g_toolkit.box = box.outer; }
+    } innermost{box};
+    // The thread's hooks serve every box, the innermost at each moment.
+    Owned<HookKind> watch, keep;
+    if (!box.outer) {
+        watch.Reset(SetWindowsHookExW(WH_CALLWNDPROCRET, WatchForTheBox, nullptr, GetCurrentThreadId()));
+        keep.Reset(KeepEarlierInputFromTheBox().Release());
+    }
     MessageBoxW(nullptr, wtf8::ToSystem(text).data(), caption.data(), MB_OK);
-    TellBoxShown();
+    TellBoxShown(box, nullptr);
 }
 
 void ShutDown(Control* window) {

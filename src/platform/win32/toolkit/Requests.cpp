@@ -41,6 +41,11 @@ MessageScope::MessageScope(HWND window, UINT message) : outer_(g_toolkit.origin)
     ++g_toolkit.depth;
 }
 
+MessageScope::MessageScope(const Origin& origin) : outer_(g_toolkit.origin) {
+    g_toolkit.origin = origin;
+    ++g_toolkit.depth;
+}
+
 MessageScope::~MessageScope() {
     --g_toolkit.depth;
     g_toolkit.origin = outer_;
