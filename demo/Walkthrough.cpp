@@ -134,7 +134,7 @@ int Drive(const std::string& cdFolder, const std::string& caption, const std::st
         Screenshot(shots + "\\1-window.bmp");
     }
     const ULONGLONG clicked = Now();
-    Program::Click(program.uninstallButton);
+    program.ClickOn(program.uninstallButton);
     Say("clicked Uninstall");
     if (const auto box = program.WaitBox(600000)) {
         Say(Format("uninstall took %llu ms", Now() - clicked));

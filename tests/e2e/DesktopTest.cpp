@@ -14,47 +14,6 @@ namespace {
 
 using Desktop = E2E;
 
-constexpr DWORD kLingerMs = 3000;
-
-// A catalog that keeps its database open 3 s (or as long as given) past its
-// window, so the run waits for its process; and a marker whose presence it
-// notes at its end.
-struct LingeringCatalog {
-    explicit LingeringCatalog(const std::string& data, DWORD lingerMs = kLingerMs) {
-        MakeFile(data + "\\db\\catalog.db", "database");
-        MakeFile(data + "\\marker.txt", "m");
-        options.caption = kCatalogCaption;
-        options.heldFile = data + "\\db\\catalog.db";
-        options.marker = data + "\\marker.txt";
-        options.lingerMs = lingerMs;
-    }
-    CatalogOptions options;
-};
-
-// Once the catalog has handled its close request, the program is waiting
-// for the catalog's process to end.
-void AwaitTheCatalogWait(StandInCatalog& catalog) {
-    ASSERT_TRUE(WaitFor([&] { return catalog.Closed(); }, 10000)) << "the catalog was asked to close";
-}
-
-LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    DWORD_PTR result = 0;
-    if (!SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, 5000, &result))
-        ADD_FAILURE() << "the program answers message " << message << " within 5 s (" << GetLastError() << ")";
-    return static_cast<LRESULT>(result);
-}
-
-// The most boxes the program shows at once until it ends or the bound passes.
-int MostBoxesUntil(Program& program, DWORD boundMs) {
-    int most = 0;
-    const ULONGLONG end = Now() + boundMs;
-    while (Now() < end && program.Alive()) {
-        most = std::max(most, program.VisibleBoxes());
-        Sleep(20);
-    }
-    return most;
-}
-
 // An accessibility tool or a test robot presses the button by sending it
 // BM_CLICK while the run waits: no second run inside the first.
 TEST_F(Desktop, ClickSentMidRun) {
@@ -89,9 +48,6 @@ struct CloseCase {
     const char* label;
     bool startSent;  // the run was started by a BM_CLICK sent to Uninstall
     void (*close)(Program& program);
-    DWORD lingerMs = kLingerMs;  // how long the run waits for the catalog
-    // Once the box shows: waits until the program has reached the request.
-    void (*reached)(Program& program) = nullptr;
 };
 
 class CloseMidRun : public Desktop, public ::testing::WithParamInterface<CloseCase> {};
@@ -99,7 +55,7 @@ class CloseMidRun : public Desktop, public ::testing::WithParamInterface<CloseCa
 TEST_P(CloseMidRun, TheBoxStaysUntilOkThenTheProgramEnds) {
     const CloseCase& c = GetParam();
     const Cd cd = MakeCd();
-    LingeringCatalog layout(FreshDataFolder(), c.lingerMs);
+    LingeringCatalog layout(FreshDataFolder());
     StandInCatalog catalog(layout.options);
     RunSteps steps;
     if (c.startSent) {
@@ -118,9 +74,8 @@ TEST_P(CloseMidRun, TheBoxStaysUntilOkThenTheProgramEnds) {
     };
     UninstallOnce(
         cd,
-        [&c](Program& program, const Box& box, ULONGLONG) {
+        [](Program& program, const Box& box, ULONGLONG) {
             ExpectRemovedWhole(program, box);
-            if (c.reached) c.reached(program);
             Sleep(700);
             EXPECT_TRUE(IsWindowVisible(box.window)) << "the box stays until OK";
             EXPECT_EQ(1, program.VisibleBoxes()) << "one box";
@@ -129,55 +84,27 @@ TEST_P(CloseMidRun, TheBoxStaysUntilOkThenTheProgramEnds) {
 }
 
 void SendClose(Program& program) { Send(program.window, WM_CLOSE, 0, 0); }
-void ClickExit(Program& program) { Program::Click(program.exitButton); }
+void ClickExit(Program& program) { program.ClickOn(program.exitButton); }
 void PostClose(Program& program) { PostMessageW(program.window, WM_CLOSE, 0, 0); }
-void AltF4(Program& program) { program.PressAltF4(); }
+void AltF4(Program& program) { program.TypeAltF4(); }
 // The menu opens once the run is over, before the box; Close is chosen
-// there. (Keys posted together would reach the program before the menu
-// that is to take them.)
+// there once it shows. (Typed at once, the letter could be read before the
+// menu that is to take it.)
 void CloseFromTheSystemMenu(Program& program) {
-    program.PressAlt(VK_SPACE);
+    program.TypeAlt(VK_SPACE);
     ASSERT_TRUE(WaitFor([&program] { return !VisibleWindowsOf(program.Id(), "#32768").empty(); }, 15000))
         << "the system menu opens";
-    program.PressKey('C');
+    program.Type('C');
 }
 // The user takes 1.5 s in that menu, longer than the program spends on what
 // waited before its box.
 void CloseFromTheSystemMenuAfterAWhile(Program& program) {
-    program.PressAlt(VK_SPACE);
+    program.TypeAlt(VK_SPACE);
     ASSERT_TRUE(WaitFor([&program] { return !VisibleWindowsOf(program.Id(), "#32768").empty(); }, 15000))
         << "the system menu opens";
     Sleep(1500);
-    program.PressKey('C');
+    program.Type('C');
 }
-// So many messages wait before the click on Exit that the box shows long
-// before the program reaches it: it takes about as long to handle them as to
-// post them, 4 s, where the program gives what waits before its box 1 s. All are posted while the run still waits for the catalog;
-// a selection posted to the text box last tells when the program has
-// handled them.
-constexpr DWORD kFloodLingerMs = 8000;
-constexpr DWORD kFloodPostingMs = 4000;
-constexpr WPARAM kMarkStart = 2;
-constexpr LPARAM kMarkEnd = 7;
-bool MarkHandled(Program& program) { return Send(program.infoBox, EM_GETSEL, 0, 0) == MAKELRESULT(kMarkStart, kMarkEnd); }
-void ExitBehindAFlood(Program& program) {
-    const ULONGLONG start = Now();
-    unsigned long posted = 0;
-    // Most cost the program next to nothing; every tenth has its frame drawn.
-    for (; Now() - start < kFloodPostingMs; ++posted)
-        ASSERT_TRUE(PostMessageW(program.window, posted % 10 ? WM_NULL : WM_NCPAINT, 1, 0)) << "message " << posted;
-    Program::Click(program.exitButton);
-    PostMessageW(program.infoBox, EM_SETSEL, kMarkStart, kMarkEnd);
-    Note(Format("%lu messages posted", posted));
-    ASSERT_EQ(0, program.VisibleBoxes()) << "the flood is posted while the run still goes on";
-}
-void FloodHandled(Program& program) {
-    const ULONGLONG shown = Now();
-    ASSERT_FALSE(MarkHandled(program)) << "the flood outlasts what the program handles before its box";
-    ASSERT_TRUE(WaitFor([&program] { return MarkHandled(program); }, 120000)) << "the program handles the flood";
-    Note(Format("the flood was handled %llu ms after the box showed", Now() - shown));
-}
-
 INSTANTIATE_TEST_SUITE_P(Cases, CloseMidRun,
                          ::testing::Values(CloseCase{"close sent", false, SendClose},
                                            CloseCase{"Exit clicked", false, ClickExit},
@@ -186,24 +113,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CloseMidRun,
                                            CloseCase{"Exit clicked in a run a sent click started", true, ClickExit},
                                            CloseCase{"close posted in a run a sent click started", true, PostClose},
                                            CloseCase{"Close from the system menu after a while", false,
-                                                     CloseFromTheSystemMenuAfterAWhile},
-                                           CloseCase{"Exit clicked behind a flood", false, ExitBehindAFlood,
-                                                     kFloodLingerMs, FloodHandled}),
+                                                     CloseFromTheSystemMenuAfterAWhile}),
                          LabelName());
-
-// The text of a message box as the screen shows it: more than one colour
-// once it has been drawn.
-bool TextDrawn(HWND box) {
-    RECT text{};
-    if (!GetWindowRect(GetDlgItem(box, 0xFFFF), &text)) return false;
-    HDC screen = GetDC(nullptr);
-    const COLORREF first = GetPixel(screen, text.left, text.top);
-    bool more = false;
-    for (LONG y = text.top; y < text.bottom && !more; ++y)
-        for (LONG x = text.left; x < text.right && !more; ++x) more = GetPixel(screen, x, y) != first;
-    ReleaseDC(nullptr, screen);
-    return more;
-}
 
 // A double click on Uninstall mid-run: the second run waits until the
 // first box can be read. The test holds the copies' turn once the first run
@@ -213,12 +124,85 @@ TEST_F(Desktop, ASecondClickRunsOnceTheFirstBoxIsDrawn) {
     LingeringCatalog layout(FreshDataFolder());
     StandInCatalog catalog(layout.options);
     Program program(cd.exe);
-    const HANDLE turn = CreateMutexW(nullptr, FALSE, L"Local\\Trovamix.Uninstall");
+    const HANDLE turn = CreateMutexW(nullptr, FALSE, kTurnName);
     ASSERT_NE(turn, nullptr);
-    Program::Click(program.uninstallButton);
+    program.ClickOn(program.uninstallButton);
     AwaitTheCatalogWait(catalog);
-    Program::Click(program.uninstallButton);
+    program.ClickOn(program.uninstallButton);
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(turn, 20000)) << "the first run lets go of the turn";
+    const auto first = program.WaitBox(15000);
+    ASSERT_TRUE(first) << "the first run's box";
+    ExpectRemovedWhole(program, *first);
+    Sleep(700);
+    EXPECT_EQ(1, program.VisibleBoxes()) << "the second run waits for the turn";
+    EXPECT_TRUE(TextDrawn(first->window)) << "the first box's text is on the screen while the second run waits";
+    ReleaseMutex(turn);
+    CloseHandle(turn);
+    HWND second = nullptr;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            for (HWND box : MessageBoxesOf(program.Id()))
+                if (box != first->window) second = box;
+            return second != nullptr;
+        },
+        15000))
+        << "the second run's box";
+    if (second) {
+        EXPECT_TRUE(program.Dismiss(ReadBox(second)));
+    }
+    EXPECT_TRUE(program.Dismiss(*first));
+    ExpectExit(program);
+}
+
+// Task Manager's "End task" sends its close while the program shows its
+// box (held there, BoxHold, as the box comes on the screen), when the
+// program answers nothing: it was sent during the run, and waits for the
+// box to be dismissed.
+TEST_F(Desktop, ACloseSentWhileTheBoxIsMadeWaitsForOk) {
+    const Cd cd = MakeCd();
+    MakeRemovableTree(FreshDataFolder());
+    Program program(cd.exe);
+    BoxHold hold(program, kAsItShows);
+    program.ClickOn(program.uninstallButton);
+    ASSERT_TRUE(hold.WaitHeld(15000)) << "the program makes its box";
+    ASSERT_TRUE(SendNotifyMessageW(program.window, WM_CLOSE, 0, 0));
+    hold.Release();
+    ASSERT_TRUE(hold.WaitShown(10000)) << "the box comes on the screen";
+    EXPECT_TRUE(hold.QueuedAtShow() & QS_SENDMESSAGE) << "the close waits to be answered as the box shows";
+    const auto box = program.WaitBox(10000);
+    ASSERT_TRUE(box) << "the result box";
+    ExpectRemovedWhole(program, *box);
+    Sleep(700);
+    EXPECT_TRUE(IsWindowVisible(box->window)) << "the box stays until OK";
+    EXPECT_TRUE(program.Dismiss(*box));
+    const auto code = program.Finish(10000);
+    ASSERT_TRUE(code) << "the program ends by itself after OK";
+    EXPECT_EQ(0u, *code);
+}
+
+// A user's second click mid-run waits for the first box to be drawn, on the
+// program's timer; another program posts the form timer messages of every
+// small number meanwhile. They start nothing: the second run still waits
+// until the first box can be read (the test holds the copies' turn, so the
+// second run waits there once it starts).
+TEST_F(Desktop, TimerMessagesAnotherProgramPostsStartNoKeptClick) {
+    const Cd cd = MakeCd();
+    LingeringCatalog layout(FreshDataFolder());
+    StandInCatalog catalog(layout.options);
+    Program program(cd.exe);
+    const HANDLE turn = CreateMutexW(nullptr, FALSE, kTurnName);
+    ASSERT_NE(turn, nullptr);
+    BoxHold hold(program);
+    program.ClickOn(program.uninstallButton);
+    AwaitTheCatalogWait(catalog);
+    program.ClickOn(program.uninstallButton);
+    ASSERT_TRUE(hold.WaitHeld(20000)) << "the first run makes its box";
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(turn, 0)) << "the first run has let go of the turn";
+    // Read once the box is on the screen, before anything is drawn.
+    for (WPARAM timer = 0; timer <= 16; ++timer) ASSERT_TRUE(PostMessageW(program.window, WM_TIMER, timer, 0));
+    hold.Release();
+    ASSERT_TRUE(hold.WaitShown(10000)) << "the box comes on the screen";
+    EXPECT_TRUE(hold.QueuedAtShow() & QS_POSTMESSAGE) << "the timer messages wait as the box shows";
     const auto first = program.WaitBox(15000);
     ASSERT_TRUE(first) << "the first run's box";
     ExpectRemovedWhole(program, *first);
@@ -250,7 +234,7 @@ TEST_F(Desktop, SessionEndPutOffOnlyMidRun) {
     RunSteps steps;
     steps.start = [](Program& program) {
         EXPECT_NE(0, Send(program.window, WM_QUERYENDSESSION, 0, 0)) << "idle, the session may end";
-        Program::Click(program.uninstallButton);
+        program.ClickOn(program.uninstallButton);
     };
     steps.meanwhile = [&catalog](Program& program) {
         AwaitTheCatalogWait(catalog);
@@ -278,7 +262,7 @@ TEST_F(Desktop, DataFolderWatched) {
     steps.start = [&](Program& program) {
         watcher = std::make_unique<HeldFile>(data, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                              FILE_LIST_DIRECTORY);
-        Program::Click(program.uninstallButton);
+        program.ClickOn(program.uninstallButton);
     };
     steps.meanwhile = [&watcher](Program&) {
         Sleep(700);
@@ -302,15 +286,26 @@ TEST_F(Desktop, TwoCopiesClickedTogether) {
         for (int file = 0; file < 100; ++file) MakeFile(data + Format("\\d%d\\f%d.dat", folder, file), "x");
     Program first(cd.exe);
     Program second(cd.exe);
-    Program::Click(first.uninstallButton);
-    Program::Click(second.uninstallButton);
+    // Side by side, as a user sees two windows to click (the system puts
+    // both in the screen's middle).
+    RECT place{};
+    GetWindowRect(second.window, &place);
+    ASSERT_TRUE(SetWindowPos(second.window, nullptr, place.left + 300, place.top, 0, 0,
+                             SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE));
+    first.ClickOn(first.uninstallButton);
+    // The second click comes while the first run is on, as from a user who
+    // clicks one window and then the other.
+    ASSERT_TRUE(WaitFor([] { return TurnHeld(); }, 10000)) << "the first copy's run holds the turn";
+    second.ClickOn(second.uninstallButton);
     const auto firstBox = first.WaitBox(30000);
     const auto secondBox = second.WaitBox(30000);
     ASSERT_TRUE(firstBox && secondBox) << "a box from each copy";
     ExpectRemovedWhole(first, *firstBox);
     ExpectRemovedWhole(second, *secondBox);
-    EXPECT_TRUE(first.Dismiss(*firstBox));
-    EXPECT_TRUE(second.Dismiss(*secondBox));
+    // Both boxes stand in the screen's middle: the one on top is dismissed first.
+    const bool firstOnTop = GetAncestor(WindowFromPoint(MiddleOf(firstBox->window)), GA_ROOT) == firstBox->window;
+    EXPECT_TRUE(firstOnTop ? first.Dismiss(*firstBox) : second.Dismiss(*secondBox));
+    EXPECT_TRUE(firstOnTop ? second.Dismiss(*secondBox) : first.Dismiss(*firstBox));
     ExpectExit(first);
     ExpectExit(second);
 }

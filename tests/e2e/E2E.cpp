@@ -53,7 +53,7 @@ void E2E::UninstallOnce(const Cd& cd, const std::function<void(Program&, const B
     Program program(cd.exe);
     const ULONGLONG started = Now();
     if (steps.start) steps.start(program);
-    else Program::Click(program.uninstallButton);
+    else program.ClickOn(program.uninstallButton);
     if (steps.meanwhile) steps.meanwhile(program);
     const auto box = program.WaitBox(steps.boxBoundMs);
     ASSERT_TRUE(box) << Format("a message box within %lu ms of the start", steps.boxBoundMs);
@@ -132,6 +132,57 @@ void ExpectExit(Program& program) {
     const auto code = program.Exit();
     ASSERT_TRUE(code) << "the program ends after a click on \"Exit\"";
     EXPECT_EQ(0u, *code) << "the exit code after \"Exit\"";
+}
+
+LingeringCatalog::LingeringCatalog(const std::string& data, DWORD lingerMs) {
+    MakeFile(data + "\\db\\catalog.db", "database");
+    MakeFile(data + "\\marker.txt", "m");
+    options.caption = kCatalogCaption;
+    options.heldFile = data + "\\db\\catalog.db";
+    options.marker = data + "\\marker.txt";
+    options.lingerMs = lingerMs;
+}
+
+void AwaitTheCatalogWait(StandInCatalog& catalog) {
+    ASSERT_TRUE(WaitFor([&] { return catalog.Closed(); }, 10000)) << "the catalog was asked to close";
+}
+
+LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, 5000, &result))
+        ADD_FAILURE() << "the program answers message " << message << " within 5 s (" << GetLastError() << ")";
+    return static_cast<LRESULT>(result);
+}
+
+int MostBoxesUntil(Program& program, DWORD boundMs) {
+    int most = 0;
+    const ULONGLONG end = Now() + boundMs;
+    while (Now() < end && program.Alive()) {
+        most = std::max(most, program.VisibleBoxes());
+        Sleep(20);
+    }
+    return most;
+}
+
+bool TextDrawn(HWND box) {
+    RECT text{};
+    if (!GetWindowRect(GetDlgItem(box, 0xFFFF), &text)) return false;
+    HDC screen = GetDC(nullptr);
+    const COLORREF first = GetPixel(screen, text.left, text.top);
+    bool more = false;
+    for (LONG y = text.top; y < text.bottom && !more; ++y)
+        for (LONG x = text.left; x < text.right && !more; ++x) more = GetPixel(screen, x, y) != first;
+    ReleaseDC(nullptr, screen);
+    return more;
+}
+
+bool TurnHeld() {
+    const HANDLE turn = OpenMutexW(SYNCHRONIZE, FALSE, kTurnName);
+    if (!turn) return false;
+    const DWORD wait = WaitForSingleObject(turn, 0);
+    if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) ReleaseMutex(turn);
+    CloseHandle(turn);
+    return wait == WAIT_TIMEOUT;
 }
 
 void MakeRemovableTree(const std::string& data) {
@@ -262,6 +313,46 @@ LRESULT CALLBACK HookQuery::ReplyProc(HWND window, UINT message, WPARAM wParam, 
         return TRUE;
     }
     return DefWindowProcW(window, message, wParam, lParam);
+}
+
+BoxHold::BoxHold(Program& program, BoxHoldPoint point) {
+    mapping_ = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(BoxHoldState),
+                                  E2E_HOLD_MAPPING);
+    if (!mapping_) Fail("cannot make the box hold's memory", GetLastError());
+    state_ = static_cast<BoxHoldState*>(MapViewOfFile(mapping_, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    if (!state_) Fail("cannot map the box hold's memory", GetLastError());
+    ZeroMemory(const_cast<BoxHoldState*>(state_), sizeof(BoxHoldState));
+    const std::string dll = SelfFolder() + "e2ehook.dll";
+    module_ = LoadLibraryW(Wide(dll).c_str());
+    if (!module_) Fail("cannot load " + dll, GetLastError());
+    auto proc = reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(GetProcAddress(module_, "E2ECallWndProc")));
+    if (!proc) Fail("no E2ECallWndProc in " + dll);
+    InterlockedExchange(&state_->armed, point);
+    hook_ = SetWindowsHookExW(WH_CALLWNDPROC, proc, module_, program.ThreadId());
+    if (!hook_) Fail("SetWindowsHookEx(WH_CALLWNDPROC) on the program's thread", GetLastError());
+}
+
+BoxHold::~BoxHold() {
+    Release();
+    if (hook_) UnhookWindowsHookEx(hook_);
+    if (module_) FreeLibrary(module_);
+    if (state_) UnmapViewOfFile(const_cast<BoxHoldState*>(state_));
+    if (mapping_) CloseHandle(mapping_);
+}
+
+bool BoxHold::WaitHeld(DWORD boundMs) {
+    return WaitFor([this] { return state_->held != 0; }, boundMs);
+}
+
+HWND BoxHold::Box() const { return reinterpret_cast<HWND>(static_cast<UINT_PTR>(state_->box)); }
+
+void BoxHold::Release() {
+    InterlockedExchange(&state_->armed, 0);
+    InterlockedExchange(&state_->release, 1);
+}
+
+bool BoxHold::WaitShown(DWORD boundMs) {
+    return WaitFor([this] { return state_->shown != 0; }, boundMs);
 }
 
 }  // namespace e2e

@@ -93,6 +93,32 @@ void ExpectRemovedWhole(Program& program, const Box& box);
 // Exit clicked (unless it ended already), and the program ends with code 0.
 void ExpectExit(Program& program);
 
+// A catalog that keeps its database open 3 s (or as long as given) past its
+// window, so the run waits for its process; and a marker whose presence it
+// notes at its end.
+constexpr DWORD kLingerMs = 3000;
+struct LingeringCatalog {
+    explicit LingeringCatalog(const std::string& data, DWORD lingerMs = kLingerMs);
+    CatalogOptions options;
+};
+// Once the catalog has handled its close request, the program is waiting
+// for the catalog's process to end.
+void AwaitTheCatalogWait(StandInCatalog& catalog);
+
+// A message another program sends; a failure if the program does not
+// answer within 5 s.
+LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The most boxes the program shows at once until it ends or the bound passes.
+int MostBoxesUntil(Program& program, DWORD boundMs);
+// The text of a message box as the screen shows it: more than one colour
+// once it has been drawn.
+bool TextDrawn(HWND box);
+
+// The program's copies take turns at an uninstall through this mutex.
+constexpr wchar_t kTurnName[] = L"Local\\Trovamix.Uninstall";
+// Whether a copy holds the turn now: its run is on.
+bool TurnHeld();
+
 // A data folder with hidden, system and nested content, nothing read-only.
 void MakeRemovableTree(const std::string& data);
 
@@ -126,6 +152,37 @@ private:
     bool Query(HWND target, std::uint32_t kind, HookReply& reply);
     static LRESULT CALLBACK ReplyProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     HWND reply_ = nullptr;
+    HMODULE module_ = nullptr;
+    HHOOK hook_ = nullptr;
+};
+
+// Holds the program's next message box while it is made (hook.h), the
+// program's thread answering nothing, for as long as the test wants, so
+// that what the user or another program does "in the moments before the
+// box shows" happens then for sure: on the point of showing (made and
+// placed, not yet on the screen), or as it shows (on the screen, before the
+// program hears of it).
+class BoxHold {
+public:
+    explicit BoxHold(Program& program, BoxHoldPoint point = kBeforeShowing);
+    ~BoxHold();
+    BoxHold(const BoxHold&) = delete;
+    BoxHold& operator=(const BoxHold&) = delete;
+
+    // Whether the program holds its box within the bound.
+    bool WaitHeld(DWORD boundMs);
+    // The box's window, made and placed though not shown.
+    HWND Box() const;
+    void Release();
+    // Whether the box has come on the screen within the bound, and what
+    // then waited in the program's queue (QS_KEY, QS_MOUSEBUTTON,
+    // QS_SENDMESSAGE, QS_POSTMESSAGE, ...).
+    bool WaitShown(DWORD boundMs);
+    DWORD QueuedAtShow() const { return state_->queuedAtShow; }
+
+private:
+    HANDLE mapping_ = nullptr;
+    BoxHoldState* state_ = nullptr;
     HMODULE module_ = nullptr;
     HHOOK hook_ = nullptr;
 };

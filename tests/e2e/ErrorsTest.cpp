@@ -57,7 +57,7 @@ protected:
         StandInCatalog titled(kCatalogCaption);
         StandInCatalog untitled(" - Trovamix");
         Program program(cd.exe);
-        Program::Click(program.uninstallButton);
+        program.ClickOn(program.uninstallButton);
         const auto box = program.WaitBox(15000);
         ASSERT_TRUE(box) << "the error report after the click on \"Uninstall\"";
         EXPECT_TRUE(untouched()) << "the data folder is untouched while the report shows";

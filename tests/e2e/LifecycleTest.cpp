@@ -19,7 +19,7 @@ void ExpectQuietEnd(Program& program, const char* how, DWORD boundMs = 10000) {
 
 TEST_F(Lifecycle, ExitButton) {
     Program program(MakeCd().exe);
-    Program::Click(program.exitButton);
+    program.ClickOn(program.exitButton);
     ExpectQuietEnd(program, "Exit");
 }
 
@@ -31,7 +31,7 @@ TEST_F(Lifecycle, CloseBySysCommand) {
 
 TEST_F(Lifecycle, CloseByAltF4) {
     Program program(MakeCd().exe);
-    program.PressAltF4();
+    program.TypeAltF4();
     ExpectQuietEnd(program, "Alt+F4");
 }
 
@@ -39,9 +39,8 @@ TEST_F(Lifecycle, CloseTwice) {
     const Cd cd = MakeCd();
     {
         Program program(cd.exe);
-        Program::Click(program.exitButton);
-        Program::Click(program.exitButton);
-        ExpectQuietEnd(program, "two clicks on Exit");
+        program.DoubleClickOn(program.exitButton);
+        ExpectQuietEnd(program, "a double click on Exit");
     }
     {
         Program program(cd.exe);
@@ -51,8 +50,9 @@ TEST_F(Lifecycle, CloseTwice) {
     }
 }
 
-// A click queued behind the close request is still delivered before the
-// window goes: the quit only ends the loop once the queue is drained.
+// A click another program posts behind the close request is still
+// delivered before the window goes: the quit only ends the loop once the
+// queue is drained.
 TEST_F(Lifecycle, CloseThenQueuedClick) {
     const Cd cd = MakeCd();
     const std::string data = FreshDataFolder();
@@ -64,7 +64,7 @@ TEST_F(Lifecycle, CloseThenQueuedClick) {
     ASSERT_NE(nullptr, thread) << "the program's thread can be held";
     SuspendThread(thread);
     PostMessageW(program.window, WM_CLOSE, 0, 0);
-    Program::Click(program.uninstallButton);
+    Program::PostClick(program.uninstallButton);
     ResumeThread(thread);
     CloseHandle(thread);
     const auto code = program.Finish(15000);
@@ -89,7 +89,7 @@ TEST_F(Lifecycle, TwoCopies) {
     Program second(cd.exe);
     EXPECT_NE(first.window, second.window) << "two windows";
     EXPECT_NE(first.Id(), second.Id()) << "two processes";
-    Program::Click(first.exitButton);
+    first.ClickOn(first.exitButton);
     ExpectQuietEnd(first, "the first copy's Exit");
     const auto why = second.StaysUp(800);
     EXPECT_FALSE(why) << "the second copy stays up after the first ended: " << why.value_or("");

@@ -30,7 +30,7 @@ TEST_F(Uninstall, SpaceKey) {
     steps.start = [](Program& program) {
         WaitFor([&] { return program.Focus() == program.uninstallButton; }, 3000);
         EXPECT_EQ(program.uninstallButton, program.Focus()) << "the focus after the start is on \"Uninstall\"";
-        program.PressKey(VK_SPACE);
+        program.Type(VK_SPACE);
     };
     UninstallOnce(cd, [](Program& program, const Box& box, ULONGLONG) { ExpectRemovedWhole(program, box); }, steps);
 }

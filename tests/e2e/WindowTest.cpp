@@ -127,7 +127,7 @@ TEST_F(Window, FocusAndKeys) {
     } keys[] = {{VK_TAB, "Tab"}, {VK_RETURN, "Enter"}, {VK_ESCAPE, "Escape"}, {VK_TAB, "Tab again"}};
     for (const auto& key : keys) {
         SCOPED_TRACE(key.name);
-        program.PressKey(key.vk);
+        program.Type(key.vk);
         const auto why = program.StaysUp(800);
         EXPECT_FALSE(why) << "the program stays up as it was: " << why.value_or("");
         EXPECT_EQ(program.uninstallButton, program.Focus()) << "the focus stays on \"Uninstall\"";

@@ -3,7 +3,7 @@
 # build (register.cmake), in the Wine environment its list names.
 #
 # A prefix whose Windows user is the machine's:
-set(E2E_AREAS Window Lifecycle Uninstall Desktop Paths Errors Exe)
+set(E2E_AREAS Window Lifecycle Uninstall Desktop Input Paths Errors Exe)
 # A prefix whose Windows user has a Cyrillic name, so that the profile's
 # paths are outside the ANSI code page:
 set(E2E_CYRILLIC_AREAS CyrillicUser)

@@ -2,7 +2,8 @@
 // thread. Under Wine (and on Windows), WM_GETFONT and WM_GETICON sent from
 // another process give nothing useful, so this hook reads them in-process
 // and hands the result back to the tests' reply window with WM_COPYDATA.
-// It also hands the window a DPI change from inside its thread (hook.h).
+// It also hands the window a DPI change from inside its thread, and holds a
+// message box on the point of showing (hook.h).
 #include "hook.h"
 
 namespace {
@@ -66,11 +67,49 @@ void ChangeDpi(HWND window, HWND replyWindow) {
     Send(window, replyWindow, kDpiChange, reply);
 }
 
+BoxHoldState* State() {
+    static BoxHoldState* state = [] {
+        const HANDLE mapping = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, E2E_HOLD_MAPPING);
+        return mapping ? static_cast<BoxHoldState*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0)) : nullptr;
+    }();
+    return state;
+}
+
+bool IsMessageBox(HWND window) {
+    char name[16] = "";
+    return GetClassNameA(window, name, sizeof name) && lstrcmpA(name, "#32770") == 0;
+}
+
+// The tests have 30 s to let go; a test that never does fails on its own.
+void HoldOn(BoxHoldState* hold) {
+    InterlockedExchange(&hold->held, 1);
+    for (const DWORD start = GetTickCount(); !hold->release && GetTickCount() - start < 30000;) Sleep(1);
+    InterlockedExchange(&hold->held, 0);
+}
+
+UINT_PTR Number(HWND window) { return reinterpret_cast<UINT_PTR>(window); }
+
+void HoldTheBox(const CWPSTRUCT& call) {
+    BoxHoldState* hold = State();
+    if (!hold) return;
+    if (call.message == WM_SHOWWINDOW && call.wParam && IsMessageBox(call.hwnd) && hold->armed && !hold->box) {
+        hold->box = static_cast<DWORD>(Number(call.hwnd));
+        if (InterlockedCompareExchange(&hold->armed, 0, kBeforeShowing) == kBeforeShowing) HoldOn(hold);
+    } else if (call.message == WM_WINDOWPOSCHANGED && hold->box == static_cast<DWORD>(Number(call.hwnd)) &&
+               !hold->shown && (reinterpret_cast<const WINDOWPOS*>(call.lParam)->flags & SWP_SHOWWINDOW)) {
+        if (InterlockedCompareExchange(&hold->armed, 0, kAsItShows) == kAsItShows) HoldOn(hold);
+        hold->queuedAtShow = HIWORD(GetQueueStatus(QS_ALLINPUT));
+        hold->shownAt = GetTickCount();
+        InterlockedExchange(&hold->shown, 1);
+    }
+}
+
 }  // namespace
 
 extern "C" __declspec(dllexport) LRESULT CALLBACK E2ECallWndProc(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HC_ACTION && lParam) {
         const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        HoldTheBox(*call);
         if (call->message == QueryMessage() && call->wParam) {
             const auto replyWindow = reinterpret_cast<HWND>(call->wParam);
             if (call->lParam == kDpiChange) ChangeDpi(call->hwnd, replyWindow);

@@ -21,6 +21,27 @@ enum : std::uint32_t { kQueryFontAndIcons = 1, kDpiChange = 2 };
 // answer is a HookReply whose staleFonts counts the fonts that the window's
 // controls had before and that still exist.
 
+// The box hold, shared through this named memory (a BoxHoldState): armed by
+// the tests, the hook holds the program's next message box, while the
+// program's thread answers nothing, until the tests let it go: on the point
+// of showing (at its WM_SHOWWINDOW: made and placed, not yet on the screen),
+// or as it shows (at the WM_WINDOWPOSCHANGED that tells it is on the screen,
+// before the program's own hooks hear of it). Then it notes what waited in
+// the program's queue as the box came on the screen, before the program
+// handled any of it.
+#define E2E_HOLD_MAPPING L"Local\\Trovamix.E2E.BoxHold"
+struct BoxHoldState {
+    volatile LONG armed;    // the tests: hold the next box (a BoxHoldPoint)
+    volatile LONG held;     // the hook: holding it now
+    volatile LONG release;  // the tests: let it go
+    volatile LONG shown;    // the hook: it is on the screen
+    volatile DWORD queuedAtShow;  // HIWORD(GetQueueStatus(QS_ALLINPUT)) then
+    volatile DWORD shownAt;       // GetTickCount() then
+    volatile DWORD box;           // the box's window, as a number
+};
+
+enum BoxHoldPoint : LONG { kBeforeShowing = 1, kAsItShows = 2 };
+
 // Delivered to the reply window as WM_COPYDATA, dwData = query kind.
 struct HookReply {
     std::uint32_t hasFont;   // WM_GETFONT gave a handle

@@ -218,6 +218,208 @@ TEST(Toolkit, WhatWaitedInTheQueueIsHandledBeforeTheBoxShowsAndACallWaitsForItsP
     EXPECT_TRUE(g_box.boxDrawnBeforeTheCall) << "the box and its text were drawn before the call";
 }
 
+// The call waits for what is on the screen to be drawn, on the form's own
+// timer: timer messages another program posts to the form (of every small
+// number, read before any paint) make it neither early nor twice.
+const char kTimerCaption[] = "Toolkit timer messages posted";
+
+struct TimerCall {
+    toolkit::Control* form = nullptr;
+    int calls = 0;
+    bool drawnAtTheCall = false;
+};
+TimerCall g_timer;
+
+void CALLBACK CloseTheTimerForm(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    PostMessageA(FormCaptioned(kTimerCaption), WM_CLOSE, 0, 0);
+}
+
+void CALLBACK AskForTheCallAndPostTimers(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    HWND form = FormCaptioned(kTimerCaption);
+    InvalidateRect(form, nullptr, TRUE);
+    toolkit::CallWhenDrawn(g_timer.form, [form] {
+        if (g_timer.calls++ == 0) g_timer.drawnAtTheCall = Drawn(form);
+        SetTimer(nullptr, 0, 300, CloseTheTimerForm);
+    });
+    for (WPARAM number = 0; number <= 16; ++number) PostMessageA(form, WM_TIMER, number, 0);
+}
+
+TEST(Toolkit, TimerMessagesAnotherProgramPostsMakeNoCallEarly) {
+    g_timer = TimerCall{};
+    g_timer.form = toolkit::NewForm(nullptr, kTimerCaption);
+    toolkit::Control* window = g_timer.form;
+    ASSERT_NE(SetTimer(nullptr, 0, 50, AskForTheCallAndPostTimers), 0u);
+    toolkit::Run(window);
+    EXPECT_EQ(g_timer.calls, 1) << "the call is made once";
+    EXPECT_TRUE(g_timer.drawnAtTheCall) << "the form was drawn before the call";
+}
+
+// ---- What the user typed or clicked while the box was being made ------------------------
+
+// The system hands a key to the window with the focus when the key is read,
+// not when it was typed: the tests' typing goes through that routing.
+TEST(Toolkit, TheTestsKeysGoWhereTheFocusIsWhenTheyAreRead) {
+    const HINSTANCE instance = GetModuleHandleA(nullptr);
+    HWND frame = CreateWindowExA(0, "STATIC", "Toolkit routing", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200,
+                                 nullptr, nullptr, instance, nullptr);
+    ASSERT_NE(frame, nullptr);
+    HWND typedIn = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 10, 10, 200, 24, frame, nullptr, instance, nullptr);
+    HWND readIn = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 10, 50, 200, 24, frame, nullptr, instance, nullptr);
+    ASSERT_TRUE(winetest::BringToFront(frame));
+    SetFocus(typedIn);
+    winetest::TypeKey('Q');
+    Sleep(100);  // typed while the thread reads nothing
+    SetFocus(readIn);
+    winetest::WaitFor(
+        [] {
+            MSG message;
+            while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&message);
+                DispatchMessageA(&message);
+            }
+            return false;
+        },
+        300);
+    EXPECT_EQ(winetest::TextOf(typedIn), "") << "the window that had the focus when the key was typed";
+    EXPECT_EQ(winetest::TextOf(readIn), "q") << "the window that had it when the key was read";
+    DestroyWindow(frame);
+}
+
+// Input the user makes while the box is being made is read once it is on
+// the screen and has the focus: it acts on the form it was made for, by
+// the rule in platform/Input.h, and never on the box, which stays until an
+// OK clicked once it shows. A close another thread sends meanwhile is
+// answered before the box is told to be on the screen.
+const char kEarlyCaption[] = "Toolkit input made before the box";
+
+struct Early {
+    HWND form = nullptr;
+    HWND button = nullptr;
+    std::vector<std::string> order;  // what the form saw, in turn
+    DWORD shownAt = 0;
+    DWORD latestMade = 0;  // the latest WhenMade of a click or close
+    bool clickSent = false;
+    bool boxStayed = false;  // the box was still up before the OK
+    bool acted = false;
+};
+Early g_early;
+
+struct EarlyCase {
+    const char* label;
+    void (*act)(HWND box);  // while the box is being made
+    std::vector<std::string> order;
+};
+
+const EarlyCase* g_earlyCase = nullptr;
+
+void Made(const char* what) {
+    g_early.order.push_back(what);
+    g_early.latestMade = toolkit::WhenMade();
+}
+
+DWORD WINAPI SendTheCloseNotice(LPVOID form) {
+    SendNotifyMessageA(static_cast<HWND>(form), WM_CLOSE, 0, 0);
+    return 0;
+}
+
+// While the box is being made: placed, not yet on the screen.
+LRESULT CALLBACK ActWhileTheBoxIsMade(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* call = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && call && call->message == WM_SHOWWINDOW && call->wParam && !g_early.acted &&
+        winetest::SameClass(winetest::ClassOf(call->hwnd), "#32770")) {
+        g_early.acted = true;
+        g_earlyCase->act(call->hwnd);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+void CALLBACK ClickOkOnceShown(HWND, UINT, UINT_PTR timer, DWORD) {
+    HWND box = VisibleBox();
+    if (!box) return;
+    KillTimer(nullptr, timer);
+    g_early.boxStayed = true;
+    winetest::ClickAt(winetest::MiddleOf(GetDlgItem(box, IDOK)));
+}
+
+void CALLBACK ShowTheEarlyBox(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    g_early.form = FormCaptioned(kEarlyCaption);
+    g_early.button = winetest::ChildOf(g_early.form, "Button", "Go");
+    winetest::BringToFront(g_early.form);
+    SetFocus(g_early.button);
+    const HHOOK hook = SetWindowsHookExA(WH_CALLWNDPROC, ActWhileTheBoxIsMade, nullptr, GetCurrentThreadId());
+    toolkit::ShowMessage("Toolkit early box", [](std::uint32_t shownAt) {
+        g_early.order.push_back("shown");
+        g_early.shownAt = shownAt;
+        SetTimer(nullptr, 0, 700, ClickOkOnceShown);
+    });
+    UnhookWindowsHookEx(hook);
+    g_early.order.push_back("dismissed");
+    PostMessageA(g_early.form, WM_CLOSE, 0, 0);
+}
+
+void TypeSpace(HWND) { winetest::TypeKey(VK_SPACE); }
+void TypeAltF4(HWND) { winetest::TypeAltKey(VK_F4); }
+void TypeEnter(HWND) { winetest::TypeKey(VK_RETURN); }
+// The form's button is where the box's OK will stand.
+void ClickWhereOkWillStand(HWND box) {
+    const POINT spot = winetest::MiddleOf(GetDlgItem(box, IDOK));
+    POINT inForm = spot;
+    ScreenToClient(g_early.form, &inForm);
+    SetWindowPos(g_early.button, nullptr, inForm.x - 40, inForm.y - 10, 80, 20, SWP_NOZORDER | SWP_NOACTIVATE);
+    winetest::ClickAt(spot);
+}
+void SendAClose(HWND) {
+    const HANDLE sender = CreateThread(nullptr, 0, SendTheCloseNotice, g_early.form, 0, nullptr);
+    if (sender) {
+        WaitForSingleObject(sender, 5000);
+        CloseHandle(sender);
+    }
+}
+
+class MadeBeforeTheBox : public ::testing::TestWithParam<EarlyCase> {};
+
+TEST_P(MadeBeforeTheBox, ActsOnTheFormNeverOnTheBox) {
+    g_earlyCase = &GetParam();
+    g_early = Early{};
+    toolkit::Control* window = toolkit::NewForm(nullptr, kEarlyCaption);
+    toolkit::SetClientSize(window, 600, 400);
+    toolkit::CenterOnScreen(window);
+    toolkit::Control* button = toolkit::NewButton(window, "Go");
+    toolkit::OnClick(button, [](toolkit::Control*) {
+        Made("click");
+        g_early.clickSent = toolkit::ClickWasSent();
+    });
+    toolkit::OnCloseQuery(window, [] {
+        if (g_early.order.empty() || g_early.order.back() != "dismissed") {
+            Made("close");
+            return false;
+        }
+        return true;
+    });
+    toolkit::SetMainWindow(window);
+    ASSERT_NE(SetTimer(nullptr, 0, 50, ShowTheEarlyBox), 0u);
+    toolkit::Run(window);  // ends at the close that follows the box
+    EXPECT_EQ(g_early.order, GetParam().order);
+    EXPECT_TRUE(g_early.boxStayed) << "the box stayed until the OK clicked once it showed";
+    EXPECT_FALSE(g_early.clickSent) << "a click made by the user";
+    if (g_early.latestMade) {
+        EXPECT_LE(static_cast<LONG>(g_early.latestMade - g_early.shownAt), 0) << "made before the box showed";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MadeBeforeTheBox,
+    ::testing::Values(EarlyCase{"Space on the focused button", TypeSpace, {"shown", "click", "dismissed"}},
+                      EarlyCase{"Alt F4", TypeAltF4, {"shown", "close", "dismissed"}},
+                      EarlyCase{"Enter", TypeEnter, {"shown", "dismissed"}},
+                      EarlyCase{"a click where the OK will stand", ClickWhereOkWillStand,
+                                {"shown", "click", "dismissed"}},
+                      EarlyCase{"a close another thread sends", SendAClose, {"close", "shown", "dismissed"}}),
+    LabelName());
+
 // ---- When a request was made -------------------------------------------------------
 
 // A request is dated when it was made, however long it then waits to be

@@ -4,6 +4,7 @@
 #include "Host.h"
 
 #include <utility>
+#include <vector>
 
 namespace winetest {
 
@@ -86,6 +87,67 @@ std::vector<HWND> VisibleWindowsOf(DWORD processId, const char* className) {
 }
 
 std::vector<HWND> MessageBoxesOf(DWORD processId) { return VisibleWindowsOf(processId, "#32770"); }
+
+// ------------------------------------------------------------ the user
+
+namespace {
+
+INPUT Key(UINT vk, bool up) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = static_cast<WORD>(vk);
+    input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    return input;
+}
+
+void Send(std::vector<INPUT> inputs) {
+    const UINT sent = SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+    if (sent != inputs.size()) ReportProblem(Format("SendInput took %u of %u inputs", sent, static_cast<unsigned>(inputs.size())));
+}
+
+}  // namespace
+
+void TypeKey(UINT vk) { Send({Key(vk, false), Key(vk, true)}); }
+
+void TypeAltKey(UINT vk) { Send({Key(VK_MENU, false), Key(vk, false), Key(vk, true), Key(VK_MENU, true)}); }
+
+void ClickAt(POINT point, int clicks) {
+    if (!SetCursorPos(point.x, point.y)) ReportProblem(Format("SetCursorPos(%ld, %ld)", point.x, point.y));
+    INPUT press{};
+    press.type = INPUT_MOUSE;
+    press.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    INPUT release = press;
+    release.mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    std::vector<INPUT> inputs;
+    for (int i = 0; i < clicks; ++i) inputs.insert(inputs.end(), {press, release});
+    Send(inputs);
+}
+
+POINT MiddleOf(HWND window) {
+    RECT area{};
+    GetWindowRect(window, &area);
+    return POINT{(area.left + area.right) / 2, (area.top + area.bottom) / 2};
+}
+
+bool BringToFront(HWND window) {
+    // Activation travels through every program it touches: a window that
+    // was just shown, or a box just dismissed, may take the foreground back
+    // a moment later. The window must hold it a while.
+    const HWND top = GetAncestor(window, GA_ROOT);
+    ULONGLONG heldSince = 0;
+    return WaitFor(
+        [&] {
+            if (GetForegroundWindow() != top) {
+                SetForegroundWindow(top);
+                heldSince = 0;
+            } else if (!heldSince) {
+                heldSince = Now();
+            }
+            return heldSince && Now() - heldSince >= 150;
+        },
+        5000);
+}
 
 // ------------------------------------------------------------ processes
 
@@ -199,14 +261,6 @@ HWND FindMainWindow(DWORD processId) {
     return nullptr;
 }
 
-LPARAM KeyParam(UINT vk, bool up, bool alt) {
-    const UINT scan = MapVirtualKeyW(vk, MAPVK_VK_TO_VSC);
-    LPARAM lParam = 1 | (static_cast<LPARAM>(scan & 0xFF) << 16);
-    if (alt) lParam |= 1 << 29;
-    if (up) lParam |= (1u << 30) | (1u << 31);
-    return lParam;
-}
-
 }  // namespace
 
 Program::Program(const std::string& exe, DWORD boundMs) : Process(exe, "") {
@@ -239,22 +293,52 @@ Program::Program(const std::string& exe, DWORD boundMs) : Process(exe, "") {
     WaitFor([&] { return Focus() != nullptr; }, 5000);
 }
 
-void Program::Click(HWND button) { PostMessageW(button, BM_CLICK, 0, 0); }
+void Program::PostClick(HWND button) { PostMessageW(button, BM_CLICK, 0, 0); }
 
-void Program::PressKey(UINT vk) {
-    HWND focus = Focus();
-    if (!focus) focus = window;
-    PostMessageW(focus, WM_KEYDOWN, vk, KeyParam(vk, false, false));
-    PostMessageW(focus, WM_KEYUP, vk, KeyParam(vk, true, false));
+namespace {
+
+// Keys go to the foreground window's thread: one of the program's windows
+// must be there (the window it would be while the user types to it).
+void ProgramInFront(Program& program) {
+    if (ProcessOf(GetForegroundWindow()) != program.Id() && !BringToFront(program.window))
+        ReportProblem("the program's window cannot be brought to the foreground to type to it");
 }
 
-void Program::PressAlt(UINT vk) {
-    HWND focus = Focus();
-    if (!focus) focus = window;
-    PostMessageW(focus, WM_SYSKEYDOWN, VK_MENU, KeyParam(VK_MENU, false, true));
-    PostMessageW(focus, WM_SYSKEYDOWN, vk, KeyParam(vk, false, true));
-    PostMessageW(focus, WM_SYSKEYUP, vk, KeyParam(vk, true, true));
-    PostMessageW(focus, WM_KEYUP, VK_MENU, KeyParam(VK_MENU, true, false));
+}  // namespace
+
+void Program::Type(UINT vk) {
+    ProgramInFront(*this);
+    TypeKey(vk);
+}
+
+void Program::TypeAlt(UINT vk) {
+    ProgramInFront(*this);
+    TypeAltKey(vk);
+}
+
+namespace {
+
+// Whether a click in the control's middle reaches it now.
+bool Uncovered(HWND control) {
+    const HWND there = WindowFromPoint(MiddleOf(control));
+    return there == control || IsChild(control, there);
+}
+
+}  // namespace
+
+void Program::ClickOn(HWND control, int clicks) {
+    // Clicked in a window that is not active, Wine may let the button lose
+    // the press while it activates the window: the window is made active
+    // first, as a user's first click would make it. Another window that
+    // stands over the control is moved out of the way.
+    const HWND top = GetAncestor(control, GA_ROOT);
+    if (!BringToFront(top)) ReportProblem("the window to click cannot be brought to the foreground");
+    if (!Uncovered(control)) {
+        SetWindowPos(top, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
+        if (!WaitFor([control] { return Uncovered(control); }, 3000))
+            ReportProblem("the window to click stays covered by another");
+    }
+    ClickAt(MiddleOf(control), clicks);
 }
 
 std::optional<Box> Program::WaitBox(DWORD boundMs) {
@@ -281,13 +365,12 @@ bool Program::Dismiss(const Box& box) {
     HWND ok = nullptr;
     for (std::size_t i = 0; i < box.buttons.size(); ++i)
         if (box.buttonTexts[i] == "OK") ok = box.buttons[i];
-    if (ok) Click(ok);
-    else PostMessageW(box.window, WM_COMMAND, IDOK, 0);
-    const auto gone = [&] { return !IsWindow(box.window) || !IsWindowVisible(box.window) || !Alive(); };
-    if (WaitFor(gone, 5000)) return true;
-    Note("the box did not close on BM_CLICK; posting WM_COMMAND IDOK");
-    PostMessageW(box.window, WM_COMMAND, IDOK, 0);
-    return WaitFor(gone, 5000);
+    if (!ok) {
+        ReportProblem("the box has no OK button to click");
+        return false;
+    }
+    ClickOn(ok);
+    return WaitFor([&] { return !IsWindow(box.window) || !IsWindowVisible(box.window) || !Alive(); }, 5000);
 }
 
 std::optional<std::string> Program::StaysUp(DWORD ms) {
@@ -321,7 +404,7 @@ std::optional<DWORD> Program::Finish(DWORD boundMs) {
 }
 
 std::optional<DWORD> Program::Exit(DWORD boundMs) {
-    if (Alive()) Click(exitButton);
+    if (Alive()) ClickOn(exitButton);
     return Finish(boundMs);
 }
 

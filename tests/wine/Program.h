@@ -1,7 +1,7 @@
-// Windows of other processes, processes with a bound on every wait, and the
-// program under test: a CD laid out with the exe and data\catalog.ini, the
-// program started from it, clicked, keyed, its message box read and
-// dismissed, its end and exit code.
+// Windows of other processes, processes with a bound on every wait, the
+// user's keys and clicks, and the program under test: a CD laid out with the
+// exe and data\catalog.ini, the program started from it, clicked, keyed, its
+// message box read and dismissed, its end and exit code.
 #pragma once
 
 #include <windows.h>
@@ -33,6 +33,23 @@ RECT ClientRectOf(HWND child);
 // ("#32770"), its open menus ("#32768").
 std::vector<HWND> VisibleWindowsOf(DWORD processId, const char* className);
 std::vector<HWND> MessageBoxesOf(DWORD processId);
+
+// ------------------------------------------------------------ the user
+
+// Keys and clicks as the user makes them, through the system's input
+// (SendInput), never posted to a chosen window: the system hands a key to
+// the window that has the focus when its program reads it, and a click to
+// whatever stands at its point then. Keys go to the thread of the window in
+// the foreground.
+void TypeKey(UINT vk);
+void TypeAltKey(UINT vk);  // with Alt held: Alt+F4, Alt+Space
+// The left button pressed and let go at a point of the screen, once or in
+// quick succession (2: a double click).
+void ClickAt(POINT point, int clicks = 1);
+POINT MiddleOf(HWND window);
+// Brings the top-level window to the foreground, unless it is there;
+// whether it is there then.
+bool BringToFront(HWND window);
 
 // ------------------------------------------------------------ processes
 
@@ -111,21 +128,22 @@ public:
     HWND infoBox = nullptr;
 
     HWND Focus() { return FocusOf(ThreadId()); }
-    // BM_CLICK posted to a button.
-    static void Click(HWND button);
-    // A key press posted to the focused control; the program's loop turns
-    // it into the character itself. SendInput would depend on which window
-    // is in front, which is unreliable under Xvfb.
-    void PressKey(UINT vk);
-    // The key with Alt held down: Alt+F4, or Alt+Space for the system menu.
-    void PressAlt(UINT vk);
-    void PressAltF4() { PressAlt(VK_F4); }
+    // BM_CLICK posted to a button, as another program clicks it.
+    static void PostClick(HWND button);
+    // The user: a key typed while one of the program's windows is in the
+    // foreground (its window is brought there if none is), and a click in
+    // the middle of a window or control (its window brought to the front).
+    void Type(UINT vk);
+    void TypeAlt(UINT vk);
+    void TypeAltF4() { TypeAlt(VK_F4); }
+    void ClickOn(HWND control, int clicks = 1);
+    void DoubleClickOn(HWND control) { ClickOn(control, 2); }
 
     // The message box, within the bound: nothing if none came (the program
     // is then ended). Waits for the box's text to be set.
     std::optional<Box> WaitBox(DWORD boundMs);
     int VisibleBoxes() { return static_cast<int>(MessageBoxesOf(Id()).size()); }
-    // OK, and waits for the box to go; false if it stays.
+    // OK clicked, and waits for the box to go; false if it stays.
     bool Dismiss(const Box& box);
     // Stays up for `ms` with its window and no message box; why not if not.
     std::optional<std::string> StaysUp(DWORD ms);
