@@ -39,6 +39,8 @@ private:
 
     // A request made at this moment belongs to a run whose result has not
     // been dismissed yet: it was made before that result was on the screen.
+    // The user's keys and clicks make their requests by the same clock, and
+    // those made before the box never act on it (platform/Input.h).
     bool MadeDuringARun(std::uint32_t made) const;
     // A click the user made during a run: it runs once the run's box is on
     // the screen and drawn.

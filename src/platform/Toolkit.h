@@ -78,7 +78,8 @@ inline bool NoLaterThan(std::uint32_t a, std::uint32_t b) { return static_cast<s
 // Calls `call` from the message loop that runs then, once what is on the
 // screen has been drawn (a box just shown is readable first). One call waits
 // at a time; a newer one takes its place. It takes no place in the queue,
-// so a full queue cannot lose it.
+// so a full queue cannot lose it, and no message another program posts
+// makes it.
 void CallWhenDrawn(Control* window, std::function<void()> call);
 // Freed together with the window.
 void AddDisposal(Control* window, std::function<void()> dispose);
@@ -110,8 +111,11 @@ private:
 // clicks, close requests made before the box) is handled before the box
 // shows, as is what handling it queues in turn; kQueueHandledMs keeps an
 // endless stream from holding the box back, and what is left then is
-// handled by the box's loop. `shown` is called with the moment the box is
-// on the screen (or, if it never shows, once it has gone).
+// handled by the box's loop, where the user's input made before the box
+// still acts where it was made, never on the box (platform/Input.h). What
+// other programs sent while the box was being made is answered before
+// `shown` is called with the moment the box is on the screen (or, if it
+// never shows, once it has gone).
 constexpr unsigned kQueueHandledMs = 1000;
 void ShowMessage(const std::string& text, const std::function<void(std::uint32_t shownAt)>& shown);
 
