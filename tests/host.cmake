@@ -14,7 +14,6 @@ include(${CMAKE_SOURCE_DIR}/tests/unit/unit.cmake)
 include(${CMAKE_SOURCE_DIR}/tests/e2e/register.cmake)
 include(${CMAKE_SOURCE_DIR}/tests/static/register.cmake)
 include(${CMAKE_SOURCE_DIR}/tests/contract/contract.cmake)
-include(${CMAKE_SOURCE_DIR}/tests/toolkit/toolkit.cmake)
 
 if(NOT SANITIZE)
   add_test(NAME unit_sanitized COMMAND ${SANITIZE_BUILD_DIR}/unit_tests --gtest_brief=1)
@@ -26,6 +25,18 @@ if(NOT SANITIZE)
     set_tests_properties(fuzz.${target} PROPERTIES TIMEOUT 300)
   endforeach()
 endif()
+
+# The entries that keep a core busy all their time (compiling, fuzzing,
+# analysing) each take one of the machine's cores as ctest counts them
+# (./test gives it a resource file of the machine's cores), so that the
+# many that mostly wait run beside them without being starved.
+set(_busy unit_sanitized fuzz.settings fuzz.registry fuzz.walk analysis.clang_tidy analysis.cppcheck
+    shipped_exe.reproducible win64_exe.reproducible)
+foreach(_test IN LISTS _busy)
+  if(TEST ${_test})
+    set_tests_properties(${_test} PROPERTIES RESOURCE_GROUPS "cores:1")
+  endif()
+endforeach()
 
 # Every entry registered here has a bound: a hang ends with its name. (The
 # unit tests' entries are discovered at build time, each with its bound.)

@@ -1,80 +1,132 @@
-# Registers the Wine end-to-end tests in the host build (included from
-# tests/host.cmake): each area (areas.cmake) on each build, named
-# e2e.<build>.<Area>; a failing case is named in its output. win32 is the
-# shipped exe, run by its own 32-bit test program under the 32-bit Wine
-# loader; win64 the x86-64 one under wine64. A kernel that refuses 32-bit
-# programs reports the win32 entries as skipped, saying so.
+# Registers the Windows test programs that run under Wine in the host build
+# (included from tests/host.cmake): the end-to-end areas (areas.cmake) on
+# each build, named e2e.<build>.<Area>, the window toolkit's tests
+# (toolkit.<build>), the platform contract's Wine side (contract.<build>) and
+# the signed copy's uninstall (e2e.<build>.Signed); a failing case is named
+# in its output. win32 is the shipped exe, run by its own 32-bit test
+# program under the 32-bit Wine loader; win64 the x86-64 one under wine64. A
+# kernel that refuses 32-bit programs reports the win32 entries as skipped,
+# saying so.
 #
-# Each Wine environment (Xvfb + a fresh prefix, tools/wine-env.sh) is a ctest
-# fixture; its entries share the prefix's data folder and the desktop's
-# window list, so they run one at a time (RESOURCE_LOCK) even under ctest -j.
+# The entries run in lanes. A lane is a Wine environment of its own (Xvfb,
+# a fresh prefix and its wineserver, tools/wine-env.sh), a ctest fixture
+# whose entries share the prefix's data folder and the desktop's windows and
+# foreground, so they run one at a time (RESOURCE_LOCK); the lanes run side
+# by side, as the entries mostly wait (for catalogs that linger, for
+# bounded waits, for Wine). A lane's setup arguments give its prefix a
+# Windows user of another name or a display of another scale.
 # Missing Wine, Xvfb or builds make the tests fail.
 include(${CMAKE_CURRENT_LIST_DIR}/areas.cmake)
 set(E2E_ENV ${CMAKE_SOURCE_DIR}/tools/wine-env.sh)
 set(E2E_WORK ${CMAKE_BINARY_DIR}/e2e)
 set(E2E_SHIPPED ${WIN32_BUILD_DIR}/Uninstall.exe)
 set(E2E_CYRILLIC_USER "Дмитрий")
-# One area's bound: every wait in a case has its own, far below this.
+# An entry's bound: every wait in a case has its own, far below this.
 set(E2E_AREA_TIMEOUT 420)
 
-# Registers NAME on each build (win64, win32 in place of <BUILD> in it): the
-# test program PROGRAM of that build's testbin/ folder, with the arguments
-# that follow (where <BUILD_DIR> stands for that build's folder and <BUILD>
-# for its name), run in the Wine environment WORK under its fixture
-# e2e_wine<ENV>, one at a time with that environment's other entries.
-# win32 is the shipped word size, under the 32-bit loader; a kernel that
-# refuses 32-bit programs reports it as skipped, which win64 may never be.
-# Those entries carry the label win32 too, by which ./test tells how they
-# went.
-function(wine_test name env work timeout label program)
-  foreach(build win64 win32)
-    if(build STREQUAL win32)
-      set(dir ${WIN32_BUILD_DIR})
-      set(loader --wine32)
-      set(skip SKIP_RETURN_CODE 77)
-      set(labels ${label} win32)
-    else()
-      set(dir ${WIN64_BUILD_DIR})
-      set(loader)
-      set(skip)
-      set(labels ${label})
+# One entry of a lane: KIND (an area of areas.cmake, Signed, toolkit or
+# contract) on BUILD (win64, or win32: the shipped word size, under the
+# 32-bit loader; a kernel that refuses 32-bit programs reports it as
+# skipped, which win64 may never be). Those entries carry the label win32
+# too, by which ./test tells how they went.
+function(wine_entry lane build kind)
+  if(build STREQUAL win32)
+    set(dir ${WIN32_BUILD_DIR})
+    set(loader --wine32)
+    set(skip SKIP_RETURN_CODE 77)
+    set(labels win32)
+  else()
+    set(dir ${WIN64_BUILD_DIR})
+    set(loader)
+    set(skip)
+    set(labels)
+  endif()
+  set(timeout ${E2E_AREA_TIMEOUT})
+  set(fixtures e2e_${lane})
+  if(kind STREQUAL toolkit OR kind STREQUAL contract)
+    set(name ${kind}.${build})
+    set(command ${dir}/testbin/${kind}_tests.exe)
+    list(APPEND labels ${kind})
+    if(kind STREQUAL toolkit)
+      set(timeout 240)
     endif()
-    string(REPLACE "<BUILD_DIR>" "${dir}" arguments "${ARGN}")
-    string(REPLACE "<BUILD>" "${build}" arguments "${arguments}")
-    string(REPLACE "<BUILD>" "${build}" test "${name}")
-    add_test(NAME ${test} COMMAND ${E2E_ENV} run ${work} ${loader} ${dir}/testbin/${program} ${arguments})
-    # wine-env.sh ends the program a little before ctest would, and says so.
-    math(EXPR run_timeout "${timeout} - 20")
-    set_tests_properties(${test} PROPERTIES
-      ENVIRONMENT "WINE_ENV_TIMEOUT=${run_timeout}"
-      FIXTURES_REQUIRED e2e_wine${env} RESOURCE_LOCK e2e_wine${env} TIMEOUT ${timeout} LABELS "${labels}" ${skip})
+  else()
+    set(name e2e.${build}.${kind})
+    set(exe ${dir}/Uninstall.exe)
+    set(filter --area ${kind})
+    # The copy signed with a throwaway certificate (shipped_exe.signed,
+    # win64_exe.signed in tests/static/register.cmake) uninstalls as the
+    # unsigned one does: one plain whole removal.
+    if(kind STREQUAL Signed)
+      set(exe ${CMAKE_BINARY_DIR}/signed/${build}/Uninstall.exe)
+      set(filter --gtest_filter=Uninstall.RemovesAll)
+      list(APPEND fixtures signed_${build})
+    endif()
+    set(command ${dir}/testbin/e2e_tests.exe ${filter} --exe ${exe} --shipped ${E2E_SHIPPED})
+    list(APPEND labels e2e)
+  endif()
+  add_test(NAME ${name} COMMAND ${E2E_ENV} run ${E2E_WORK}/${lane} ${loader} ${command})
+  # wine-env.sh ends the program a little before ctest would, and says so.
+  math(EXPR run_timeout "${timeout} - 20")
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "WINE_ENV_TIMEOUT=${run_timeout}"
+    FIXTURES_REQUIRED "${fixtures}" RESOURCE_LOCK e2e_${lane} TIMEOUT ${timeout} LABELS "${labels}" ${skip})
+endfunction()
+
+# A lane, its setup arguments, and its entries, each <build>.<kind>, in the
+# order they run.
+function(e2e_lane lane setup_args)
+  add_test(NAME e2e.setup.${lane} COMMAND ${E2E_ENV} setup ${E2E_WORK}/${lane} ${setup_args})
+  add_test(NAME e2e.cleanup.${lane} COMMAND ${E2E_ENV} cleanup ${E2E_WORK}/${lane})
+  set_tests_properties(e2e.setup.${lane} PROPERTIES
+    FIXTURES_SETUP e2e_${lane} RESOURCE_LOCK e2e_${lane} TIMEOUT 300 LABELS e2e)
+  set_tests_properties(e2e.cleanup.${lane} PROPERTIES
+    FIXTURES_CLEANUP e2e_${lane} RESOURCE_LOCK e2e_${lane} TIMEOUT 120 LABELS e2e)
+  foreach(entry IN LISTS ARGN)
+    string(REPLACE "." ";" parts ${entry})
+    list(GET parts 0 build)
+    list(GET parts 1 kind)
+    wine_entry(${lane} ${build} ${kind})
+    string(REPLACE ";" " " setup "${setup_args}")
+    set_property(GLOBAL APPEND PROPERTY E2E_LANED "${entry}|${setup}")
   endforeach()
 endfunction()
 
-# One Wine environment in WORKDIR and its areas on both builds.
-function(e2e_environment name work setup_args areas)
-  add_test(NAME e2e.setup${name} COMMAND ${E2E_ENV} setup ${work} ${setup_args})
-  add_test(NAME e2e.cleanup${name} COMMAND ${E2E_ENV} cleanup ${work})
-  set_tests_properties(e2e.setup${name} PROPERTIES
-    FIXTURES_SETUP e2e_wine${name} RESOURCE_LOCK e2e_wine${name} TIMEOUT 300 LABELS e2e)
-  set_tests_properties(e2e.cleanup${name} PROPERTIES
-    FIXTURES_CLEANUP e2e_wine${name} RESOURCE_LOCK e2e_wine${name} TIMEOUT 120 LABELS e2e)
-  foreach(area IN LISTS areas)
-    wine_test(e2e.<BUILD>.${area} "${name}" ${work} ${E2E_AREA_TIMEOUT} e2e e2e_tests.exe --area ${area}
-              --exe <BUILD_DIR>/Uninstall.exe --shipped ${E2E_SHIPPED})
-  endforeach()
-endfunction()
+# The lanes, balanced by the entries' times (the 32-bit ones run emulated on
+# some machines, and take about twice as long there).
+e2e_lane(input32 "" win32.Input)
+e2e_lane(desktop32 "" win32.Desktop)
+e2e_lane(input64 "" win64.Input)
+e2e_lane(desktop64 "" win64.Desktop)
+e2e_lane(program32 "" win32.Uninstall win32.Lifecycle win32.Window win32.Errors win32.Exe)
+e2e_lane(program64 "" win64.Uninstall win64.Lifecycle win64.Window win64.Errors win64.Paths win64.Exe)
+e2e_lane(layer "" win32.toolkit win64.toolkit win32.contract win64.contract win32.Paths win32.Signed win64.Signed)
+e2e_lane(cyrillic "--user;${E2E_CYRILLIC_USER}" win32.CyrillicUser win64.CyrillicUser)
+e2e_lane(dpi150 "--dpi;144" win32.Scale win64.Scale)
 
-e2e_environment("" ${E2E_WORK}/wine "" "${E2E_AREAS}")
-e2e_environment("_cyrillic" ${E2E_WORK}/wine-cyrillic "--user;${E2E_CYRILLIC_USER}" "${E2E_CYRILLIC_AREAS}")
-e2e_environment("_dpi150" ${E2E_WORK}/wine-dpi150 "--dpi;144" "${E2E_DPI150_AREAS}")
-
-# The copy signed with a throwaway certificate (shipped_exe.signed,
-# win64_exe.signed in tests/static/register.cmake) uninstalls as the
-# unsigned one does: one plain whole removal.
-wine_test(e2e.<BUILD>.Signed "" ${E2E_WORK}/wine ${E2E_AREA_TIMEOUT} e2e e2e_tests.exe
-          --exe ${CMAKE_BINARY_DIR}/signed/<BUILD>/Uninstall.exe --shipped ${E2E_SHIPPED}
-          --gtest_filter=Uninstall.RemovesAll)
+# Every entry runs in exactly one lane, and an area that needs its own
+# prefix runs in one that has it.
+get_property(_laned GLOBAL PROPERTY E2E_LANED)
+set(_wanted)
 foreach(build win32 win64)
-  set_property(TEST e2e.${build}.Signed APPEND PROPERTY FIXTURES_REQUIRED signed_${build})
+  foreach(area IN LISTS E2E_AREAS)
+    list(APPEND _wanted "${build}.${area}|")
+  endforeach()
+  foreach(area IN LISTS E2E_CYRILLIC_AREAS)
+    list(APPEND _wanted "${build}.${area}|--user ${E2E_CYRILLIC_USER}")
+  endforeach()
+  foreach(area IN LISTS E2E_DPI150_AREAS)
+    list(APPEND _wanted "${build}.${area}|--dpi 144")
+  endforeach()
+  list(APPEND _wanted "${build}.Signed|" "${build}.toolkit|" "${build}.contract|")
 endforeach()
+foreach(entry IN LISTS _wanted)
+  list(FIND _laned "${entry}" _at)
+  if(_at EQUAL -1)
+    message(FATAL_ERROR "tests/e2e/register.cmake: ${entry} runs in no lane of the environment it needs")
+  endif()
+  list(REMOVE_AT _laned ${_at})
+endforeach()
+if(_laned)
+  message(FATAL_ERROR "tests/e2e/register.cmake: lane entries that are no area, or run twice: ${_laned}")
+endif()

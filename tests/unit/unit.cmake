@@ -20,10 +20,13 @@ add_executable(unit_tests
 target_include_directories(unit_tests PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR}/tests/support)
 target_link_libraries(unit_tests PRIVATE trovamix_units fakeplatform GTest::gmock GTest::gtest GTest::gtest_main)
 
+# The sanitizers find faults; the reports name functions, which is enough
+# to find them again: at -O1 and without debug information this build takes
+# well under half the time.
 if(SANITIZE)
   set(_unit_sanitize -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   foreach(_target trovamix_common trovamix_units fakeplatform unit_tests)
-    target_compile_options(${_target} PRIVATE ${_unit_sanitize})
+    target_compile_options(${_target} PRIVATE ${_unit_sanitize} -O1 -g0)
     target_link_options(${_target} PRIVATE ${_unit_sanitize})
   endforeach()
 endif()
