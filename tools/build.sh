@@ -1,19 +1,28 @@
 #!/usr/bin/env bash
 # Builds the shipped 32-bit exe and the 64-bit one (each with the Windows
 # test programs of its word size, build/<build>/testbin/), and the native
-# host builds (plain, sanitized, fuzz targets) that run every test; with
-# "windows", only the two Windows builds. --times FILE writes each build's
-# time there, a line each.
+# host builds (plain, sanitized, fuzz targets) that run every test.
+#
+#   build.sh [--times FILE] [--configure-only] [windows|host|all]
+#
+# "windows" is the two Windows builds, "host" the three host builds, "all"
+# (the default) both. --times FILE adds each build's time there, a line
+# each; --configure-only configures the build trees without building.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs=${JOBS:-2}
 times=/dev/null
-if [ "${1:-}" = --times ]; then
-  times=$2
-  shift 2
-fi
-: >"$times"
+build=1
+while [ $# -gt 0 ]; do
+  case $1 in
+  --times) times=$2; shift 2 ;;
+  --configure-only) build=; shift ;;
+  *) break ;;
+  esac
+done
+which=${1:-all}
+case $which in windows | host | all) ;; *) echo "build.sh: no such builds: $which" >&2; exit 2 ;; esac
 # Configures a build tree afresh when it is new or its options changed since
 # it was configured (a cache keeps the compiler it was first made with).
 # Ninja starts a target's compiles while the libraries it links still build,
@@ -27,15 +36,19 @@ configure() {  # dir, extra args...
     printf '%s\n' "$options" > "$dir/configured-with"
   fi
 }
-configure build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
-configure build/win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake
-dirs=(build/win32 build/win64)
-if [ "${1:-all}" != windows ]; then
+dirs=()
+if [ "$which" != host ]; then
+  configure build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
+  configure build/win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake
+  dirs+=(build/win32 build/win64)
+fi
+if [ "$which" != windows ]; then
   configure build/host
   configure build/host-sanitize -DSANITIZE=ON
   CC=clang CXX=clang++ configure build/fuzz -DFUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
   dirs+=(build/host build/host-sanitize build/fuzz)
 fi
+[ -n "$build" ] || exit 0
 for dir in "${dirs[@]}"; do
   start=$(date +%s)
   cmake --build "$dir" -j"$jobs"

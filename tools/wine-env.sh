@@ -3,12 +3,17 @@
 # the end-to-end tests run Windows programs in: a virtual display, a fresh
 # prefix with its own persistent wineserver, windows that draw their frames.
 #
-#   wine-env.sh setup   WORKDIR [--user NAME] [--display DISPLAY] [--dpi DPI]
+#   wine-env.sh setup   WORKDIR [--user NAME] [--display DISPLAY] [--dpi DPI] [--from TEMPLATE]
 #       Starts Xvfb on a free display (or uses DISPLAY) and makes a fresh
 #       prefix in WORKDIR/prefix. Wine names the prefix's Windows user after
 #       NAME (default: $USER); every later call through this script uses the
 #       same name, as Wine needs. With --dpi the prefix's display scale is
-#       DPI/96 (144 is 150 %) instead of 100 %.
+#       DPI/96 (144 is 150 %) instead of 100 %. With --from the prefix is a
+#       copy of the one `template` made in TEMPLATE (its user's), a few
+#       seconds instead of a new prefix's twenty.
+#   wine-env.sh template WORKDIR [--user NAME]
+#       Makes a prefix in WORKDIR/prefix for setup --from to copy, and
+#       stops everything it started.
 #   wine-env.sh dpi     WORKDIR DPI
 #       Sets the display scale of that prefix to DPI/96 and restarts its
 #       wineserver, for the programs started after this.
@@ -23,8 +28,9 @@
 #       Exits 0 when 32-bit programs run here, saying how (natively, or under
 #       the emulation tools/install-deps.sh registers where the kernel
 #       refuses them); 77 (saying why) when they do not.
-#   wine-env.sh cleanup WORKDIR
-#       Stops that prefix's wineserver and the Xvfb that setup started.
+#   wine-env.sh cleanup WORKDIR [--remove]
+#       Stops that prefix's wineserver and the Xvfb that setup started; with
+#       --remove, deletes the prefix too (a prefix takes about 1.3 GB).
 #
 # Background processes (Xvfb, wineserver, Wine's services) never keep the
 # caller's stdout/stderr, so a caller reading them through a pipe (ctest) is
@@ -81,7 +87,7 @@ prefix=$work/prefix
 
 # The prefix's environment, as recorded by setup.
 load_env() {
-    [ -f "$work/display" ] && [ -f "$work/user" ] && { [ "$action" = setup ] || [ -f "$work/ready" ]; } ||
+    [ -f "$work/display" ] && [ -f "$work/user" ] && { [ "$action" = setup ] || [ "$action" = template ] || [ -f "$work/ready" ]; } ||
         die "no Wine environment in $work (its setup failed or did not run)"
     export WINEPREFIX=$prefix WINEDEBUG=-all
     # No Mono or Gecko installer dialogs.
@@ -141,35 +147,55 @@ set_dpi() {  # dpi, log
     timeout 30 "$WINESERVER" -w </dev/null >/dev/null 2>&1
 }
 
+# Makes the prefix with its first user, and the settings every prefix here
+# has: with no window manager, Wine draws captions and frames only when told.
+make_prefix() {  # log
+    timeout 180 "$WINE64" wineboot -i </dev/null >>"$1" 2>&1 || { cat "$1" >&2; die "wineboot -i failed"; }
+    timeout 60 "$WINE64" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f </dev/null >>"$1" 2>&1 ||
+        { cat "$1" >&2; die "reg add failed"; }
+}
+
 case "$action" in
-setup)
+setup | template)
     user=${USER:-$(id -un)}
     display=
     dpi=
+    from=
     while [ $# -gt 0 ]; do
         case $1 in
         --user) user=$2; shift 2 ;;
-        --display) display=$2; shift 2 ;;
-        --dpi) dpi=$2; shift 2 ;;
-        *) die "setup: unknown option $1" ;;
+        --display) [ "$action" = setup ] || die "template: no --display"; display=$2; shift 2 ;;
+        --dpi) [ "$action" = setup ] || die "template: no --dpi"; dpi=$2; shift 2 ;;
+        --from) [ "$action" = setup ] || die "template: no --from"; from=$2; shift 2 ;;
+        *) die "$action: unknown option $1" ;;
         esac
     done
     need_tools
     stop_all
-    rm -rf "$prefix"
+    rm -rf "$prefix" "$work/template"
     log=$work/setup.log
     : >"$log"
+    if [ -n "$from" ]; then
+        [ -f "$from/template" ] || die "no prefix template in $from (its making failed or did not run)"
+        user=$(cat "$from/user")
+        cp -a "$from/prefix" "$prefix" || die "cannot copy the prefix of $from"
+    fi
     printf '%s\n' "$user" >"$work/user"
     if [ -n "$display" ]; then echo "$display" >"$work/display"; else start_xvfb "$log"; fi
     load_env
     # A failed setup leaves nothing running.
     trap '[ -f "$work/ready" ] || stop_all' EXIT
-    timeout 180 "$WINE64" wineboot -i </dev/null >>"$log" 2>&1 || { cat "$log" >&2; die "wineboot -i failed"; }
-    # With no window manager, Wine draws captions and frames only when told to.
-    timeout 60 "$WINE64" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f </dev/null >>"$log" 2>&1 ||
-        { cat "$log" >&2; die "reg add failed"; }
-    [ -z "$dpi" ] || set_dpi "$dpi" "$log"
+    [ -n "$from" ] || make_prefix "$log"
     [ -d "$prefix/drive_c/users/$user" ] || die "the prefix has no profile folder for the user $user"
+    if [ "$action" = template ]; then
+        # Copied whole: its wineserver has written the registry out and gone.
+        timeout 60 "$WINESERVER" -w </dev/null >/dev/null 2>&1
+        stop_all
+        : >"$work/template"
+        echo "wine-env: prefix template $prefix (Windows user $user) made"
+        exit 0
+    fi
+    [ -z "$dpi" ] || set_dpi "$dpi" "$log"
     setsid "$WINESERVER" -p </dev/null >>"$log" 2>&1
     : >"$work/ready"
     echo "wine-env: prefix $prefix (Windows user $user) ready on display $DISPLAY"
@@ -212,7 +238,12 @@ run)
     ;;
 cleanup)
     stop_all
-    echo "wine-env: stopped"
+    if [ "${1:-}" = --remove ]; then
+        rm -rf "$prefix" "$work/template"
+        echo "wine-env: stopped and removed"
+    else
+        echo "wine-env: stopped"
+    fi
     ;;
 *)
     die "unknown action $action"

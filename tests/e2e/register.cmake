@@ -65,6 +65,7 @@ function(wine_entry lane build kind)
     set(command ${dir}/testbin/e2e_tests.exe ${filter} --exe ${exe} --shipped ${E2E_SHIPPED})
     list(APPEND labels e2e)
   endif()
+  list(APPEND labels windows)
   add_test(NAME ${name} COMMAND ${E2E_ENV} run ${E2E_WORK}/${lane} ${loader} ${command})
   # wine-env.sh ends the program a little before ctest would, and says so.
   math(EXPR run_timeout "${timeout} - 20")
@@ -73,15 +74,27 @@ function(wine_entry lane build kind)
     FIXTURES_REQUIRED "${fixtures}" RESOURCE_LOCK e2e_${lane} TIMEOUT ${timeout} LABELS "${labels}" ${skip})
 endfunction()
 
+# The prefix the lanes of the machine's user copy.
+add_test(NAME e2e.template COMMAND ${E2E_ENV} template ${E2E_WORK}/template)
+add_test(NAME e2e.template.cleanup COMMAND ${E2E_ENV} cleanup ${E2E_WORK}/template --remove)
+set_tests_properties(e2e.template PROPERTIES FIXTURES_SETUP e2e_template TIMEOUT 300 LABELS "e2e;windows")
+set_tests_properties(e2e.template.cleanup PROPERTIES FIXTURES_CLEANUP e2e_template TIMEOUT 120 LABELS "e2e;windows")
+
 # A lane, its setup arguments, and its entries, each <build>.<kind>, in the
 # order they run.
 function(e2e_lane lane setup_args)
-  add_test(NAME e2e.setup.${lane} COMMAND ${E2E_ENV} setup ${E2E_WORK}/${lane} ${setup_args})
-  add_test(NAME e2e.cleanup.${lane} COMMAND ${E2E_ENV} cleanup ${E2E_WORK}/${lane})
+  set(from)
+  set(template)
+  if(NOT setup_args MATCHES "--user")
+    set(from --from ${E2E_WORK}/template)
+    set(template FIXTURES_REQUIRED e2e_template)
+  endif()
+  add_test(NAME e2e.setup.${lane} COMMAND ${E2E_ENV} setup ${E2E_WORK}/${lane} ${setup_args} ${from})
+  add_test(NAME e2e.cleanup.${lane} COMMAND ${E2E_ENV} cleanup ${E2E_WORK}/${lane} --remove)
   set_tests_properties(e2e.setup.${lane} PROPERTIES
-    FIXTURES_SETUP e2e_${lane} RESOURCE_LOCK e2e_${lane} TIMEOUT 300 LABELS e2e)
+    FIXTURES_SETUP e2e_${lane} ${template} RESOURCE_LOCK e2e_${lane} TIMEOUT 300 LABELS "e2e;windows")
   set_tests_properties(e2e.cleanup.${lane} PROPERTIES
-    FIXTURES_CLEANUP e2e_${lane} RESOURCE_LOCK e2e_${lane} TIMEOUT 120 LABELS e2e)
+    FIXTURES_CLEANUP e2e_${lane} RESOURCE_LOCK e2e_${lane} TIMEOUT 120 LABELS "e2e;windows")
   foreach(entry IN LISTS ARGN)
     string(REPLACE "." ";" parts ${entry})
     list(GET parts 0 build)

@@ -1,4 +1,5 @@
-# The checks of the exes' files (check-exe.sh): the shipped one's as
+# The checks of the exes' files (check-exe.sh), which need the Windows builds
+# only (label windows, as the analysers): the shipped one's as
 # shipped_exe.<check>, the x86-64 build's, where they apply to it too, as
 # win64_exe.<check>. Each build is also built a second time and compared
 # byte for byte, and signed with a throwaway certificate (its end-to-end run
@@ -27,20 +28,20 @@ foreach(build win32 win64)
     string(REPLACE "|" ";" check "${check}")  # the check's name|its argument
     list(GET check 0 name)
     add_test(NAME ${prefix}.${name} COMMAND ${CHECK_EXE} ${dir}/Uninstall.exe ${check})
-    set_tests_properties(${prefix}.${name} PROPERTIES TIMEOUT 60)
+    set_tests_properties(${prefix}.${name} PROPERTIES TIMEOUT 60 LABELS windows)
   endforeach()
   add_test(NAME ${prefix}.reproducible
            COMMAND ${CMAKE_SOURCE_DIR}/tests/static/reproducible.sh ${CMAKE_SOURCE_DIR} ${dir} ${toolchain}
                    ${CMAKE_BINARY_DIR}/repro/${build})
   add_test(NAME ${prefix}.signed
            COMMAND ${CMAKE_SOURCE_DIR}/tests/static/signing.sh ${dir}/Uninstall.exe ${CMAKE_BINARY_DIR}/signed/${build})
-  set_tests_properties(${prefix}.reproducible PROPERTIES TIMEOUT 600)
-  set_tests_properties(${prefix}.signed PROPERTIES TIMEOUT 120 FIXTURES_SETUP signed_${build})
+  set_tests_properties(${prefix}.reproducible PROPERTIES TIMEOUT 600 LABELS windows)
+  set_tests_properties(${prefix}.signed PROPERTIES TIMEOUT 120 FIXTURES_SETUP signed_${build} LABELS windows)
 endforeach()
 
 # Each source includes only its own floor and those below, in no cycle.
 add_test(NAME analysis.include_floors COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/static/floors.py ${CMAKE_SOURCE_DIR}/src)
-set_tests_properties(analysis.include_floors PROPERTIES TIMEOUT 60)
+set_tests_properties(analysis.include_floors PROPERTIES TIMEOUT 60 LABELS windows)
 add_test(NAME analysis.clang_tidy COMMAND ${CMAKE_SOURCE_DIR}/tests/static/tidy.sh ${WIN64_BUILD_DIR})
 add_test(NAME analysis.cppcheck COMMAND ${CMAKE_SOURCE_DIR}/tests/static/cppcheck.sh)
-set_tests_properties(analysis.clang_tidy analysis.cppcheck PROPERTIES TIMEOUT 900)
+set_tests_properties(analysis.clang_tidy analysis.cppcheck PROPERTIES TIMEOUT 900 LABELS windows)

@@ -131,22 +131,30 @@ POINT MiddleOf(HWND window) {
 }
 
 bool BringToFront(HWND window) {
-    // Activation travels through every program it touches: a window that
-    // was just shown, or a box just dismissed, may take the foreground back
-    // a moment later. The window must hold it a while.
+    // Activation travels through every program it touches, each in its own
+    // time: a window just shown, or a box just dismissed, may take the
+    // foreground back a moment later, and a program handles its activation
+    // when it next reads its messages. The window must hold the foreground,
+    // its program have made it active with the focus inside, a while.
     const HWND top = GetAncestor(window, GA_ROOT);
-    ULONGLONG heldSince = 0;
+    const DWORD thread = GetWindowThreadProcessId(top, nullptr);
+    ULONGLONG settledSince = 0;
     return WaitFor(
         [&] {
-            if (GetForegroundWindow() != top) {
-                SetForegroundWindow(top);
-                heldSince = 0;
-            } else if (!heldSince) {
-                heldSince = Now();
+            GUITHREADINFO info{};
+            info.cbSize = sizeof info;
+            const bool settled = GetForegroundWindow() == top && GetGUIThreadInfo(thread, &info) &&
+                                 info.hwndActive == top && info.hwndFocus &&
+                                 (info.hwndFocus == top || IsChild(top, info.hwndFocus));
+            if (!settled) {
+                if (GetForegroundWindow() != top) SetForegroundWindow(top);
+                settledSince = 0;
+            } else if (!settledSince) {
+                settledSince = Now();
             }
-            return heldSince && Now() - heldSince >= 150;
+            return settledSince && Now() - settledSince >= 150;
         },
-        5000);
+        10000);
 }
 
 // ------------------------------------------------------------ processes
@@ -370,7 +378,13 @@ bool Program::Dismiss(const Box& box) {
         return false;
     }
     ClickOn(ok);
-    return WaitFor([&] { return !IsWindow(box.window) || !IsWindowVisible(box.window) || !Alive(); }, 5000);
+    if (!WaitFor([&] { return !IsWindow(box.window) || !IsWindowVisible(box.window) || !Alive(); }, 5000))
+        return false;
+    // Gone from the screen, the box is destroyed once its loop has ended
+    // (an outer box only after the inner ones): the program's windows are
+    // settled again then.
+    WaitFor([&] { return !IsWindow(box.window) || !Alive(); }, 10000);
+    return true;
 }
 
 std::optional<std::string> Program::StaysUp(DWORD ms) {
