@@ -48,8 +48,11 @@ inline constexpr InputRule kInputMadeBeforeTheBox[] = {
 };
 
 constexpr InputRequest RequestOf(UserInput input) {
-    for (const InputRule& rule : kInputMadeBeforeTheBox)
+    // std::find_if is constexpr only from C++20.
+    for (const InputRule& rule : kInputMadeBeforeTheBox) {
+        // cppcheck-suppress useStlAlgorithm
         if (rule.input == input) return rule.request;
+    }
     return InputRequest::Nothing;
 }
 
