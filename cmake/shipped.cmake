@@ -25,9 +25,13 @@ target_link_options(Uninstall PRIVATE
   LINKER:--major-subsystem-version,${_major},--minor-subsystem-version,${_minor})
 
 # Hardening. The program reads bytes from the CD and the registry: stack
-# canaries, GCC's libssp linked in (it needs nothing beyond advapi32 and
-# msvcrt; a smashed stack traps at once, into the error report, and the
-# program ends without going back through the smashed frame). Relocations kept
+# canaries, with the exe's own guard (platform/win32/StackGuard.cpp, drawn
+# from what the process has at hand; GCC's libssp draws it from a crypto
+# provider it loads at every start): a smashed stack traps at once, into
+# the error report, and the program ends without going back through the
+# smashed frame. The guard's own file has no canaries, and is compiled
+# outside link-time optimisation, as the compiler refers to its names only
+# when it writes machine code. Relocations kept
 # for a random base, data never run, one image for every Terminal Services
 # session. On i686 C++ errors unwind by DWARF tables, and nothing in the
 # image registers an SEH frame (the exe's checks prove it): it says so, as
@@ -35,7 +39,9 @@ target_link_options(Uninstall PRIVATE
 foreach(target IN LISTS _program)
   target_compile_options(${target} PRIVATE -fstack-protector-strong)
 endforeach()
-# Whatever links the program's code links libssp with it.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/src/platform/win32/StackGuard.cpp PROPERTIES
+  COMPILE_OPTIONS "-fno-stack-protector;-fno-lto")
+# The test programs that link the program's code take libssp's guard.
 target_link_options(trovamix_common INTERFACE -fstack-protector-strong)
 target_link_options(Uninstall PRIVATE LINKER:--dynamicbase LINKER:--nxcompat LINKER:--tsaware)
 if(_bits EQUAL 64)

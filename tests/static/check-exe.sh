@@ -97,9 +97,15 @@ case $check in
     size=$(awk '$2 == ".reloc" { print $3 }' <<<"$sections")
     [ -n "$size" ] && [ $((16#$size)) -gt 0 ] || fail "no .reloc section" ;;
   stack-protector)
-    # The canaries' check is linked in only where some function calls it:
-    # its message is then in the file. No DLL of its own (system-dlls-only).
-    grep -aq 'stack smashing detected' "$exe" || fail "no stack protector is linked in" ;;
+    # Functions check their canaries: each check that fails calls the one
+    # function that traps (a lone ud2, platform/win32/StackGuard.cpp). The
+    # guard is drawn without the crypto provider, which libssp loads.
+    checks=$($objdump -d "$exe" | awk '
+      $0 ~ /\tud2/ { split($1, a, ":"); traps["0x" a[1]] = 1 }
+      $0 ~ /\tcall +0x[0-9a-f]+$/ { calls[$NF]++ }
+      END { n = 0; for (t in traps) n += calls[t]; print n }')
+    [ "$checks" -gt 0 ] || fail "no function checks a stack canary"
+    if imports | grep -q '^advapi32\.dll Crypt'; then fail "the guard is drawn through the crypto provider"; fi ;;
   no-seh)
     # True only when the image registers no SEH handler: it has no SafeSEH
     # table (.sxdata, or a load configuration to hold one), and nothing in
