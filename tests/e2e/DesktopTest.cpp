@@ -286,12 +286,15 @@ TEST_F(Desktop, TwoCopiesClickedTogether) {
         for (int file = 0; file < 100; ++file) MakeFile(data + Format("\\d%d\\f%d.dat", folder, file), "x");
     Program first(cd.exe);
     Program second(cd.exe);
-    // Side by side, as a user sees two windows to click (the system puts
-    // both in the screen's middle).
-    RECT place{};
-    GetWindowRect(second.window, &place);
-    ASSERT_TRUE(SetWindowPos(second.window, nullptr, place.left + 300, place.top, 0, 0,
-                             SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE));
+    // The system puts windows and boxes in the screen's middle: the user
+    // drags the second copy's aside to see both.
+    const auto moveAside = [](HWND window) {
+        RECT place{};
+        GetWindowRect(window, &place);
+        return SetWindowPos(window, nullptr, place.left + 300, place.top, 0, 0,
+                            SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE) != FALSE;
+    };
+    ASSERT_TRUE(moveAside(second.window));
     first.ClickOn(first.uninstallButton);
     // The second click comes while the first run is on, as from a user who
     // clicks one window and then the other.
@@ -302,10 +305,11 @@ TEST_F(Desktop, TwoCopiesClickedTogether) {
     ASSERT_TRUE(firstBox && secondBox) << "a box from each copy";
     ExpectRemovedWhole(first, *firstBox);
     ExpectRemovedWhole(second, *secondBox);
-    // Both boxes stand in the screen's middle: the one on top is dismissed first.
-    const bool firstOnTop = GetAncestor(WindowFromPoint(MiddleOf(firstBox->window)), GA_ROOT) == firstBox->window;
-    EXPECT_TRUE(firstOnTop ? first.Dismiss(*firstBox) : second.Dismiss(*secondBox));
-    EXPECT_TRUE(firstOnTop ? second.Dismiss(*secondBox) : first.Dismiss(*firstBox));
+    // One box over the other, either may still take the foreground from
+    // the other: the second is dragged aside, then each is answered.
+    ASSERT_TRUE(moveAside(secondBox->window));
+    EXPECT_TRUE(first.Dismiss(*firstBox));
+    EXPECT_TRUE(second.Dismiss(*secondBox));
     ExpectExit(first);
     ExpectExit(second);
 }

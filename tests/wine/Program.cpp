@@ -262,6 +262,16 @@ Box ReadBox(HWND window) {
 
 namespace {
 
+// How long an ended process ran, in ms.
+unsigned long long Lifetime(HANDLE process) {
+    FILETIME created{}, ended{}, kernel{}, user{};
+    if (!GetProcessTimes(process, &created, &ended, &kernel, &user)) return 0;
+    const auto ticks = [](const FILETIME& time) {
+        return (static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    };
+    return (ticks(ended) - ticks(created)) / 10000;
+}
+
 HWND FindMainWindow(DWORD processId) {
     for (HWND window : TopWindowsOf(processId))
         if (!SameClass(ClassOf(window), "#32770") && TextOf(window) == "Uninstaller" && IsWindowVisible(window))
@@ -281,7 +291,8 @@ Program::Program(const std::string& exe, DWORD boundMs) : Process(exe, "") {
         boundMs);
     if (!window) {
         const std::string why = Alive() ? Format("none within %lu ms", boundMs)
-                                        : Format("none; the program ended with code %lu", ExitCode());
+                                        : Format("none; the program ended with code %lu after %llu ms", ExitCode(),
+                                                 Lifetime(Handle()));
         Kill("no window");
         Fail("the window \"Uninstaller\" of " + exe + ": " + why);
     }
