@@ -68,6 +68,7 @@ struct Control {
     ClickEvent click;
     bool dying = false;
     bool transparent = false;
+    bool stylesPending = false;  // style and exStyle not yet given to the window
     WNDPROC systemProc = nullptr;
 
     // Of a top-level window.
@@ -129,6 +130,7 @@ struct ToolkitState {
     Origin origin;
     int depth = 0;
     SentNote sentNote;
+    bool watchingSent = false;  // a SentMessageWatch lives
 };
 
 extern ToolkitState g_toolkit;
@@ -154,9 +156,10 @@ void AskToClose(HWND window);
 void DestroyObject(Control* window);
 
 // Placement.cpp: a live control to its box at its DPI; flags may keep its
-// place or size. Style changes on a live window keep its outer size and place.
+// place or size. Style changes on a live window keep its outer size and
+// place; one not yet shown takes them when it is (TakePendingStyles).
 void Place(Control* control, UINT flags);
-void ApplyStyles(Control* control);
+void TakePendingStyles(Control* control);
 // The form laid out for the DPI of the screen it moved to (WM_DPICHANGED).
 LRESULT TakeTheNewDpi(Control* form, WPARAM wParam, LPARAM lParam);
 
@@ -186,8 +189,18 @@ public:
 private:
     Origin outer_;
 };
-// Notes each message sent to the thread while it lives.
-Owned<HookKind> WatchSentMessages();
+// Notes each message sent to the thread while it lives. Until one does, the
+// system's own answer is taken, which is true while no nested loop has run.
+class SentMessageWatch {
+public:
+    SentMessageWatch();
+    SentMessageWatch(const SentMessageWatch&) = delete;
+    SentMessageWatch& operator=(const SentMessageWatch&) = delete;
+    ~SentMessageWatch();
+
+private:
+    Owned<HookKind> hook_;
+};
 // Runs the button's click event; a program that sent the click has its
 // answer first.
 void HandleClick(Control* button);

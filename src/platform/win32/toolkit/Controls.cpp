@@ -244,6 +244,7 @@ void CreateChild(Control* control) {
 void AskToClose(HWND window) { SendMessageW(GetAncestor(window, GA_ROOT), WM_SYSCOMMAND, SC_CLOSE, 0); }
 
 void BringUp(Control* window) {
+    TakePendingStyles(window);
     for (const auto& owned : window->children) {
         Control* child = owned.get();
         if (!child->handle) CreateChild(child);

@@ -137,9 +137,11 @@ void ShutDown(Control* window) {
 
 void Run(Control*& window) {
     g_toolkit.terminated = false;  // each run step starts with the flag clear
-    const Owned<HookKind> watch = WatchSentMessages();
     SetMainWindow(window);
     BringUp(window);
+    // Watched once the window is up: Wine's hooks cost a round trip to its
+    // server at every message, and making and showing a window sends many.
+    const SentMessageWatch watch;
     while (!g_toolkit.terminated) {
         WaitMessage();
         DrainQueue();

@@ -33,6 +33,14 @@ bool ReadRect(LPARAM lParam, RECT& rect) {
     return true;
 }
 
+// A window not on the screen takes its new styles at once when it is shown
+// or measured: under Wine each change costs round trips to the display.
+void ApplyStyles(Control* control) {
+    if (!control->handle) return;  // it is made with them
+    control->stylesPending = true;
+    if (IsWindowVisible(control->handle)) TakePendingStyles(control);
+}
+
 }  // namespace
 
 void Place(Control* control, UINT flags) {
@@ -42,8 +50,9 @@ void Place(Control* control, UINT flags) {
                  flags | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void ApplyStyles(Control* control) {
-    if (!control->handle) return;
+void TakePendingStyles(Control* control) {
+    if (!control->handle || !control->stylesPending) return;
+    control->stylesPending = false;
     SetWindowLongW(control->handle, GWL_STYLE, static_cast<LONG>(control->style));
     SetWindowLongW(control->handle, GWL_EXSTYLE, static_cast<LONG>(control->exStyle));
     SetWindowPos(control->handle, nullptr, 0, 0, 0, 0,
@@ -67,23 +76,18 @@ LRESULT TakeTheNewDpi(Control* form, WPARAM wParam, LPARAM lParam) {
 }
 
 void SetClientSize(Control* window, int width, int height) {
-    RECT outer, client;
     width = layout::Scale(width, window->dpi);
     height = layout::Scale(height, window->dpi);
-    if (width > 0) {
-        GetWindowRect(window->handle, &outer);
-        GetClientRect(window->handle, &client);
-        const int outerWidth = width + (outer.right - outer.left) - (client.right - client.left);
-        SetWindowPos(window->handle, nullptr, 0, 0, outerWidth, outer.bottom - outer.top,
-                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
-    if (height > 0) {
-        GetWindowRect(window->handle, &outer);
-        GetClientRect(window->handle, &client);
-        const int outerHeight = height + (outer.bottom - outer.top) - (client.bottom - client.top);
-        SetWindowPos(window->handle, nullptr, 0, 0, outer.right - outer.left, outerHeight,
-                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
+    if (width <= 0 && height <= 0) return;
+    TakePendingStyles(window);
+    RECT outer, client;
+    GetWindowRect(window->handle, &outer);
+    GetClientRect(window->handle, &client);
+    // The frame is what the outer size has beyond the client area.
+    SIZE size{outer.right - outer.left, outer.bottom - outer.top};
+    if (width > 0) size.cx = width + size.cx - (client.right - client.left);
+    if (height > 0) size.cy = height + size.cy - (client.bottom - client.top);
+    SetWindowPos(window->handle, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void SetPosition(Control* control, int left, int top) {
@@ -143,7 +147,11 @@ void FixSize(Control* window) {
     window->fixed = true;
 }
 
-void ClearBigIcon(Control* window) { SendMessageW(window->handle, WM_SETICON, ICON_BIG, 0); }
+// Clearing an icon the window lacks would still cost Wine a round trip to
+// the display.
+void ClearBigIcon(Control* window) {
+    if (SendMessageW(window->handle, WM_GETICON, ICON_BIG, 0)) SendMessageW(window->handle, WM_SETICON, ICON_BIG, 0);
+}
 
 void RemoveBorder(Control* edit) {
     edit->style &= ~WS_BORDER;

@@ -21,9 +21,12 @@ LRESULT CALLBACK NoteSent(int code, WPARAM fromThisThread, LPARAM lParam) {
 
 }  // namespace
 
-Owned<HookKind> WatchSentMessages() {
-    return Owned<HookKind>(SetWindowsHookExW(WH_CALLWNDPROC, NoteSent, nullptr, GetCurrentThreadId()));
+SentMessageWatch::SentMessageWatch()
+    : hook_(SetWindowsHookExW(WH_CALLWNDPROC, NoteSent, nullptr, GetCurrentThreadId())) {
+    g_toolkit.watchingSent = static_cast<bool>(hook_);
 }
+
+SentMessageWatch::~SentMessageWatch() { g_toolkit.watchingSent = false; }
 
 // A message another program sent is made now, and so is what our own
 // handling of it sends (a button's click from a robot's BM_CLICK, the close
@@ -31,9 +34,10 @@ Owned<HookKind> WatchSentMessages() {
 // from the queue was (by our loop, a menu's or a box's).
 MessageScope::MessageScope(HWND window, UINT message) : outer_(g_toolkit.origin) {
     SentNote& note = g_toolkit.sentNote;
-    const bool sent = note.window == window && note.message == message;
-    const bool foreign = sent && note.foreign;
+    bool sent = note.window == window && note.message == message;
+    bool foreign = sent && note.foreign;
     if (sent) note = SentNote{};
+    if (!g_toolkit.watchingSent) sent = foreign = InSendMessageEx(nullptr) != ISMEX_NOSEND;
     Origin& origin = g_toolkit.origin;
     if (foreign) origin = Origin{true, GetTickCount()};
     else if (!sent || g_toolkit.depth == 0 || !origin.foreign)
