@@ -20,6 +20,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 // ---- Freed memory faults ------------------------------------------------------
@@ -779,12 +780,28 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Both are in Wine; through the pointers they answer as the system does.
 TEST_F(DpiWindow, TheSystemsLookupsAreFoundAndAnswer) {
-    const win32::DpiSources& system = win32::SystemDpiSources();
+    const win32::DpiSources system = win32::SystemDpiSources();
     ASSERT_NE(system.forWindow, nullptr);
-    ASSERT_NE(system.forMonitor, nullptr);
+    ASSERT_NE(win32::LateDpiForMonitor(), nullptr);
     EXPECT_GT(system.forWindow(window_), 0u);
     EXPECT_GT(win32::MonitorDpi(window_, system), 0u);
-    EXPECT_EQ(&win32::SystemDpiSources(), &system) << "looked up once";
+}
+
+// Wine has every function the program looks up, under the names asked for.
+TEST(LateCalls, EachIsFoundHere) {
+    const win32::LateCalls& late = win32::Late();
+    const std::pair<const char*, const void*> calls[] = {
+        {"SetDefaultDllDirectories", reinterpret_cast<const void*>(late.setDefaultDllDirectories)},
+        {"SetDllDirectoryW", reinterpret_cast<const void*>(late.setDllDirectory)},
+        {"AddVectoredExceptionHandler", reinterpret_cast<const void*>(late.addVectoredExceptionHandler)},
+        {"RemoveVectoredExceptionHandler", reinterpret_cast<const void*>(late.removeVectoredExceptionHandler)},
+        {"RtlGetLastNtStatus", reinterpret_cast<const void*>(late.rtlGetLastNtStatus)},
+        {"ShutdownBlockReasonCreate", reinterpret_cast<const void*>(late.shutdownBlockReasonCreate)},
+        {"ShutdownBlockReasonDestroy", reinterpret_cast<const void*>(late.shutdownBlockReasonDestroy)},
+        {"GetDpiForWindow", reinterpret_cast<const void*>(late.getDpiForWindow)},
+    };
+    for (const auto& call : calls) EXPECT_NE(call.second, nullptr) << call.first;
+    EXPECT_EQ(&win32::Late(), &late) << "looked up once";
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // the window's own (GetDpiForWindow, Windows 10 1607), else its monitor's
 // (GetDpiForMonitor in shcore.dll, Windows 8.1), else the system's DPI,
 // which older systems have for every screen alike. The first two are looked
-// up at run time, so that the program still starts where they are missing.
+// up at run time (LookUp.h), so that the program still starts where they
+// are missing.
 #pragma once
 
 #include "platform/Layout.h"
@@ -13,31 +14,20 @@
 
 namespace win32 {
 
-// The two lookups; null where the system lacks them. Tests give their own.
+// The two ways; null where the system lacks them. Tests give their own.
 struct DpiSources {
     UINT(WINAPI* forWindow)(HWND) = nullptr;
-    HRESULT(WINAPI* forMonitor)(HMONITOR, MONITOR_DPI_TYPE, UINT*, UINT*) = nullptr;
+    DpiForMonitorCall forMonitor = nullptr;
 };
 
-// shcore.dll only from the system folder, never a copy beside the exe on the
-// CD; it stays loaded for the pointer. Only a system that has
-// SetDefaultDllDirectories knows how to search the system folder alone
-// (both came with Windows 8 or its update to 7); none older has shcore.dll.
-inline HMODULE SystemShcore() {
-    if (!LookUp<FARPROC>(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")) return nullptr;
-    return LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+// shcore.dll is loaded only when the monitor is asked, which a window that
+// answers for itself never needs.
+inline HRESULT WINAPI SystemDpiForMonitor(HMONITOR monitor, MONITOR_DPI_TYPE type, UINT* dpiX, UINT* dpiY) {
+    const DpiForMonitorCall call = LateDpiForMonitor();
+    return call ? call(monitor, type, dpiX, dpiY) : E_NOTIMPL;
 }
 
-// The system's lookups, found once.
-inline const DpiSources& SystemDpiSources() {
-    static const DpiSources sources = [] {
-        DpiSources found;
-        found.forWindow = LookUp<decltype(found.forWindow)>(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow");
-        found.forMonitor = LookUp<decltype(found.forMonitor)>(SystemShcore(), "GetDpiForMonitor");
-        return found;
-    }();
-    return sources;
-}
+inline DpiSources SystemDpiSources() { return DpiSources{Late().getDpiForWindow, SystemDpiForMonitor}; }
 
 // 0 when there is no answer.
 inline UINT MonitorDpi(HWND window, const DpiSources& sources) {

@@ -144,8 +144,7 @@ bool WaitAnswering(HANDLE handle, DWORD timeoutMs) {
 // Windows refuses to delete a name that is already pending deletion with
 // ERROR_ACCESS_DENIED, telling the two apart only by the status underneath.
 bool DeletePending() {
-    using LastStatusCall = LONG(WINAPI*)();
-    static const auto lastStatus = win32::LookUp<LastStatusCall>(GetModuleHandleW(L"ntdll.dll"), "RtlGetLastNtStatus");
+    const auto lastStatus = win32::Late().rtlGetLastNtStatus;
     const LONG kStatusDeletePending = static_cast<LONG>(0xC0000056);
     return lastStatus && lastStatus() == kStatusDeletePending;
 }

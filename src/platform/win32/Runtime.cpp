@@ -20,8 +20,6 @@ const wchar_t kApplicationClass[] = L"TApplication";
 PVOID g_faultHandler = nullptr;
 LPTOP_LEVEL_EXCEPTION_FILTER g_previousFilter = nullptr;
 
-HMODULE Kernel32() { return GetModuleHandleW(L"kernel32.dll"); }
-
 // Owns the hidden application window that carries the program's icon.
 class Win32Application : public TApplication {
 public:
@@ -160,18 +158,10 @@ LONG WINAPI OnUnhandled(EXCEPTION_POINTERS* pointers) {
 // and 2000 lack SetDllDirectoryW too, and keep their search as it is: what
 // the exe imports are known DLLs there, always taken from the system folder.
 void LoadDllsFromSystemOnly() {
-    using SetDefaultDllDirectoriesCall = BOOL(WINAPI*)(DWORD);
-    using SetDllDirectoryCall = BOOL(WINAPI*)(LPCWSTR);
-    const auto setDefaultDllDirectories =
-        win32::LookUp<SetDefaultDllDirectoriesCall>(Kernel32(), "SetDefaultDllDirectories");
-    if (setDefaultDllDirectories) setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
-    const auto setDllDirectory = win32::LookUp<SetDllDirectoryCall>(Kernel32(), "SetDllDirectoryW");
-    if (setDllDirectory) setDllDirectory(L"");
+    const win32::LateCalls& late = win32::Late();
+    if (late.setDefaultDllDirectories) late.setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (late.setDllDirectory) late.setDllDirectory(L"");
 }
-
-// Vectored handlers came with XP.
-using AddHandlerCall = PVOID(WINAPI*)(ULONG, PVECTORED_EXCEPTION_HANDLER);
-using RemoveHandlerCall = ULONG(WINAPI*)(PVOID);
 
 }  // namespace
 
@@ -185,10 +175,7 @@ void ReportAndEnd(const std::exception_ptr& error) noexcept {
 void EndProgram(int code) noexcept {
     delete Application;
     Application = nullptr;
-    if (g_faultHandler) {
-        const auto removeHandler = win32::LookUp<RemoveHandlerCall>(Kernel32(), "RemoveVectoredExceptionHandler");
-        if (removeHandler) removeHandler(g_faultHandler);
-    }
+    if (g_faultHandler) win32::Late().removeVectoredExceptionHandler(g_faultHandler);
     SetUnhandledExceptionFilter(g_previousFilter);
     ExitProcess(static_cast<UINT>(code));
 }
@@ -199,8 +186,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     // Before anything below can make a window, which loads DLLs by name.
     LoadDllsFromSystemOnly();
     g_previousFilter = SetUnhandledExceptionFilter(OnUnhandled);
-    const auto addHandler = win32::LookUp<AddHandlerCall>(Kernel32(), "AddVectoredExceptionHandler");
-    if (addHandler) g_faultHandler = addHandler(1, OnFault);
+    // Vectored handlers came with XP, and with them a remover.
+    const win32::LateCalls& late = win32::Late();
+    if (late.addVectoredExceptionHandler && late.removeVectoredExceptionHandler)
+        g_faultHandler = late.addVectoredExceptionHandler(1, OnFault);
     int code = 0;
     try {
         Application = StartApplication(instance);

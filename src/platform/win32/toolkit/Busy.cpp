@@ -21,20 +21,17 @@ WaitCursor::~WaitCursor() {
     if (--g_toolkit.busy == 0) SetCursor(g_toolkit.cursorBeforeBusy);
 }
 
-// Looked up: systems before Vista have no reasons to show. The form answers
+// Systems before Vista have no reasons to show (LookUp.h). The form answers
 // the system's question itself, from the count (Controls.cpp).
 SessionEndBlock::SessionEndBlock(Control* window, const std::string& reason) : window_(window) {
     ++g_toolkit.sessionEndBlocks;
-    using CreateCall = BOOL(WINAPI*)(HWND, LPCWSTR);
-    static const auto create = win32::LookUp<CreateCall>(GetModuleHandleW(L"user32.dll"), "ShutdownBlockReasonCreate");
+    const auto create = win32::Late().shutdownBlockReasonCreate;
     if (create && window_ && window_->handle) create(window_->handle, wtf8::ToSystem(reason).data());
 }
 
 SessionEndBlock::~SessionEndBlock() {
     --g_toolkit.sessionEndBlocks;
-    using DestroyCall = BOOL(WINAPI*)(HWND);
-    static const auto destroy =
-        win32::LookUp<DestroyCall>(GetModuleHandleW(L"user32.dll"), "ShutdownBlockReasonDestroy");
+    const auto destroy = win32::Late().shutdownBlockReasonDestroy;
     if (destroy && window_ && window_->handle) destroy(window_->handle);
 }
 
