@@ -47,25 +47,21 @@ private:
 
 }  // namespace
 
-// Not inlined, so the return address is the code that raised the error.
-__attribute__((noinline)) Exception::Exception(std::string className, std::string message)
-    : className_(std::move(className)),
-      message_(std::move(message)),
-      address_(__builtin_extract_return_addr(__builtin_return_address(0))) {}
+Exception::Exception(std::string className, std::string message, const void* raisedAt)
+    : className_(std::move(className)), message_(std::move(message)), address_(raisedAt) {}
 
-__attribute__((noinline)) EInOutError::EInOutError(unsigned code) : Exception("EInOutError", InOutErrorMessage(code)), code_(code) {
-    SetAddress(__builtin_extract_return_addr(__builtin_return_address(0)));
-}
+#define RAISED_AT __builtin_extract_return_addr(__builtin_return_address(0))
+
+__attribute__((noinline)) EInOutError::EInOutError(unsigned code)
+    : Exception("EInOutError", InOutErrorMessage(code), RAISED_AT), code_(code) {}
 
 __attribute__((noinline)) EOSError::EOSError(unsigned code, const std::string& systemText)
-    : Exception("EOSError", OSErrorMessage(code, systemText)), code_(code) {
-    SetAddress(__builtin_extract_return_addr(__builtin_return_address(0)));
-}
+    : Exception("EOSError", OSErrorMessage(code, systemText), RAISED_AT), code_(code) {}
 
 __attribute__((noinline)) ERegistryException::ERegistryException(std::string message)
-    : Exception("ERegistryException", std::move(message)) {
-    SetAddress(__builtin_extract_return_addr(__builtin_return_address(0)));
-}
+    : Exception("ERegistryException", std::move(message), RAISED_AT) {}
+
+#undef RAISED_AT
 
 std::string InOutErrorMessage(unsigned code) {
     switch (code) {

@@ -8,13 +8,16 @@
 
 class Exception : public std::exception {
 public:
-    Exception(std::string className, std::string message);
     const char* what() const noexcept override { return message_.c_str(); }
     const std::string& ClassName() const { return className_; }
     const std::string& Message() const { return message_; }
     // The code address that raised the error; the report names its module.
     const void* Address() const { return address_; }
-    void SetAddress(const void* address) { address_ = address; }
+
+protected:
+    // Each kind's constructor is never inlined, and gives its own return
+    // address: the code that raised the error.
+    Exception(std::string className, std::string message, const void* raisedAt);
 
 private:
     std::string className_;
