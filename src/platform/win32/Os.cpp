@@ -338,15 +338,3 @@ std::unique_ptr<Turn> TakeTurn(const std::string& name, unsigned timeoutMs) {
 }
 
 }  // namespace platform
-
-namespace win32 {
-
-wtf8::SystemText SystemPath(const std::string& path) {
-    switch (pathshape::Read(path).root) {
-    case pathshape::Root::Drive: return wtf8::ToSystem("\\\\?\\" + path);
-    case pathshape::Root::Share: return wtf8::ToSystem("\\\\?\\UNC" + path.substr(1));
-    default: return wtf8::ToSystem(path);  // long already, a device, or relative
-    }
-}
-
-}  // namespace win32
