@@ -139,8 +139,14 @@ struct State {
 
 State g;
 
+const std::string& KnownOp(const std::string& op) {
+    for (const char* known : kLoggedOps)
+        if (op == known) return op;
+    throw std::invalid_argument("fake: the log has no op " + op + " (kLoggedOps)");
+}
+
 void Record(const std::string& op, const std::string& arg, bool ok = true) {
-    if (g.keepLog) g.events.push_back(Event{op, arg, ok});
+    if (g.keepLog) g.events.push_back(Event{KnownOp(op), arg, ok});
 }
 
 [[noreturn]] void NoPath(const std::string& path) {
@@ -372,23 +378,26 @@ std::vector<std::string> Log() {
     return lines;
 }
 
+bool Is(const Event& event, const std::string& op) { return event.op == KnownOp(op); }
+
 std::vector<std::string> Log(const std::string& op) {
     std::vector<std::string> args;
     for (const Event& event : g.events)
-        if (event.op == op) args.push_back(event.arg);
+        if (Is(event, op)) args.push_back(event.arg);
     return args;
 }
 
 std::vector<std::string> Succeeded(const std::string& op) {
     std::vector<std::string> args;
     for (const Event& event : g.events)
-        if (event.op == op && event.ok) args.push_back(event.arg);
+        if (Is(event, op) && event.ok) args.push_back(event.arg);
     return args;
 }
 
 void ClearLog() { g.events.clear(); }
 
 int IndexOf(const std::string& op, const std::string& arg) {
+    KnownOp(op);
     for (std::size_t i = 0; i < g.events.size(); ++i)
         if (g.events[i].op == op && (arg.empty() || g.events[i].arg == arg)) return static_cast<int>(i);
     return -1;

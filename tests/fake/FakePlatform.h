@@ -75,24 +75,41 @@ void Reset();
 
 // ---- Event log ------------------------------------------------------------
 // Every platform and toolkit call, in order, with the path or text given.
-// ops: exe-path, read-file, list, delete, rmdir, rmlink, is-link,
-// folder-exists, reg-open, reg-query, expand, shell-appdata, find-window,
-// close-request, process-end, pause (arg: its milliseconds), turn (arg: its
-// name; ok when taken), turn-end; reg-open's arg is the root ("HKCU" or
-// "HKLM"), a separator and the key's path.
-// new-form, new-button, new-edit, post-close, when-drawn (arg: the
-// window's caption), drawn-call (that call made), message,
-// message-closed, run, click, sent-click,
-// cursor (arg: wait or normal), dpi-change (arg: the new DPI), close-query
-// (ok when the window may close), quit, session-end-block (arg: the window's
-// caption, a bar and the reason), session-end-unblock (arg: the caption),
-// query-end-session (ok when the session may end).
+// What the log can hold, each op once, with what its arg is where it is not
+// the path, text or caption given. Every query takes only these names: one
+// about an op never recorded could find nothing, and would pass whatever
+// the program did.
+inline constexpr const char* kLoggedOps[] = {
+    // the platform
+    "exe-path", "read-file", "list", "delete", "rmdir", "rmlink", "is-link", "is-read-only", "folder-exists",
+    "reg-open",  // the root ("HKCU" or "HKLM"), a separator and the key's path
+    "reg-query", "expand", "shell-appdata", "find-window", "close-request", "process-end",
+    "pause",  // its milliseconds
+    "turn",   // its name; ok when taken
+    "turn-end",
+    // the toolkit
+    "new-form", "new-button", "new-edit", "post-close",
+    "when-drawn",  // the window's caption
+    "drawn-call",  // that call made
+    "message", "message-closed", "run", "click", "sent-click",
+    "cursor",       // wait or normal
+    "dpi-change",   // the new DPI
+    "close-query",  // ok when the window may close
+    "quit",
+    "session-end-block",    // the window's caption, a bar and the reason
+    "session-end-unblock",  // the caption
+    "query-end-session",    // ok when the session may end
+    "input",      // the user's input, read before the box or made before it
+    "box-input",  // ... made once the box was on the screen
+};
 struct Event {
     std::string op;
     std::string arg;
     bool ok = true;
 };
 const std::vector<Event>& Events();
+// Whether the event is of that op; throws for a name not in kLoggedOps.
+bool Is(const Event& event, const std::string& op);
 std::vector<std::string> Log();                             // "op arg" lines
 std::vector<std::string> Log(const std::string& op);        // args of one op
 std::vector<std::string> Succeeded(const std::string& op);  // args, ok only

@@ -257,9 +257,11 @@ TEST_F(RemoveFolderTree, LinksInsideAreRemovedNotFollowed) {
     EXPECT_EQ(fake::Tree(kOutside), outside);
     EXPECT_FALSE(fake::Exists(kBase));
     for (const fake::Event& event : fake::Events()) {
-        if (event.op != "list" && event.op != "delete" && event.op != "rmdir" && event.op != "rmlink") continue;
+        if (!fake::Is(event, "list") && !fake::Is(event, "delete") && !fake::Is(event, "rmdir") &&
+            !fake::Is(event, "rmlink"))
+            continue;
         // A listing reaches into the folder it names.
-        const std::string reached = event.op == "list" ? event.arg + "\\" : event.arg;
+        const std::string reached = fake::Is(event, "list") ? event.arg + "\\" : event.arg;
         EXPECT_TRUE(StartsWith(reached, kBase)) << event.op << " " << event.arg;
         EXPECT_FALSE(StartsWith(reached, kBase + "\\junction\\")) << event.op << " " << event.arg;
         EXPECT_FALSE(StartsWith(reached, kBase + "\\sub\\nested\\")) << event.op << " " << event.arg;
@@ -293,21 +295,40 @@ long Tries(const std::string& folder) {
     return std::count(removals.begin(), removals.end(), folder);
 }
 
-TEST_F(RemoveFolderTree, PendingNamesThatGoWithinTheWaitLetTheirFolderGo) {
+// However long within the wait the holder keeps the name, the folder goes
+// soon after it lets go: tried again after every pause, and no pause longer
+// than a quarter of a second.
+struct LetGoRow {
+    std::string label;
+    int releaseAfterMs;
+};
+
+class PendingNameLetGo : public RemoveFolderTree, public ::testing::WithParamInterface<LetGoRow> {};
+
+TEST_P(PendingNameLetGo, TheFolderGoesWithinAPauseOfIt) {
+    const LetGoRow& row = GetParam();
     fake::MakeFile(kBase + "\\covers\\a.jpg");
     fake::MakeFile(kBase + "\\covers\\b.jpg");
     fake::MakeFile(kBase + "\\notes.txt");
-    fake::HoldOpenSharingDelete(kBase + "\\covers\\a.jpg", 700);
+    fake::HoldOpenSharingDelete(kBase + "\\covers\\a.jpg", row.releaseAfterMs);
     const std::uint32_t start = fake::Now();
     const RemovalReport report = Remove(kBase);
     EXPECT_FALSE(fake::Exists(kBase));
     EXPECT_EQ(report.causes, 0u);
-    // Growing pauses, each followed by another try, until the holder let go.
-    EXPECT_THAT(fake::Log("pause"), ElementsAre("10", "20", "40", "80", "160", "250", "250"));
-    EXPECT_EQ(Tries(kBase + "\\covers"), 8);
+    const std::uint32_t took = fake::Now() - start;
+    EXPECT_GE(took, static_cast<std::uint32_t>(row.releaseAfterMs));
+    EXPECT_LE(took, static_cast<std::uint32_t>(row.releaseAfterMs) + 250) << "within a pause of the holder letting go";
+    EXPECT_LE(took, kPendingWaitMs);
+    for (const std::string& ms : fake::Log("pause")) EXPECT_LE(std::stoul(ms), 250u);
+    EXPECT_EQ(Tries(kBase + "\\covers"), static_cast<long>(fake::Log("pause").size()) + 1)
+        << "a try after every pause";
     EXPECT_EQ(Tries(kBase), 1);
-    EXPECT_EQ(fake::Now() - start, 810u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, PendingNameLetGo,
+                         ::testing::Values(LetGoRow{"at once", 5}, LetGoRow{"soon", 100}, LetGoRow{"later", 700},
+                                           LetGoRow{"just within the wait", 1760}),
+                         LabelName());
 
 TEST_F(RemoveFolderTree, PendingNamesThatOutlastTheWaitAreToldAsInUse) {
     fake::MakeFile(kBase + "\\covers\\a.jpg");

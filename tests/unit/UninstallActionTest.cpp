@@ -169,8 +169,9 @@ TEST_F(UninstallAction, NoCatalogWindowMeansNoWait) {
     fake::AddTopWindow("TFORM1", "Autumn Catalog - Trovamix");
     const std::uint32_t start = fake::Now();
     ClickUninstall();
-    EXPECT_THAT(fake::Log("process-open"), IsEmpty());
+    // Nothing asked to close, and no catalog's end waited for.
     EXPECT_THAT(fake::Log("close-request"), IsEmpty());
+    EXPECT_THAT(fake::Log("process-end"), IsEmpty());
     EXPECT_EQ(fake::Messages().at(0).shownAt, start);
 }
 
