@@ -49,7 +49,11 @@ void BuildMainWindow(MainForm*& form, toolkit::Control* parent) {
     SetClientSize(window, 243, 119);
     self->Window = window;
     SetMainWindow(window);
-    AddDisposal(window, [self] { delete self; });
+    // The window owns the record: no reference to it outlives the window.
+    AddDisposal(window, [self] {
+        if (Form1 == self) Form1 = nullptr;
+        delete self;
+    });
     AddDialogFrame(window);
     RemoveMinMaxBoxes(window);
 
@@ -81,15 +85,15 @@ void BuildMainWindow(MainForm*& form, toolkit::Control* parent) {
     ClearBigIcon(window);
 }
 
-MainForm::Run::Run(toolkit::Control* window) : sessionEnd(window, kSessionEndReason) {}
+MainForm::Uninstalling::Uninstalling(toolkit::Control* window) : sessionEnd(window, kSessionEndReason) {}
 
 void MainForm::OnExitClick(toolkit::Control* /*sender*/) {
-    if (MadeDuringARun(toolkit::WhenMade())) closeKept_ = true;
+    if (MadeBeforeTheResultShowed(toolkit::WhenMade())) closeKept_ = true;
     else toolkit::PostCloseRequest(Window);
 }
 
 bool MainForm::OnCloseQuery() {
-    if (!MadeDuringARun(toolkit::WhenMade())) return true;
+    if (!MadeBeforeTheResultShowed(toolkit::WhenMade())) return true;
     closeKept_ = true;
     return false;
 }
@@ -97,41 +101,46 @@ bool MainForm::OnCloseQuery() {
 // A request is judged by when it was made, not by when it is handled: the
 // box's loop may take one long after the box showed, behind a menu the user
 // lingered in or a long queue.
-bool MainForm::MadeDuringARun(std::uint32_t made) const {
-    return run_ || (boxesShown_ > 0 && toolkit::NoLaterThan(made, newestBoxShownAt_));
+bool MainForm::MadeBeforeTheResultShowed(std::uint32_t made) const {
+    return uninstalling_ || (boxesShown_ > 0 && toolkit::NoLaterThan(made, newestBoxShownAt_));
 }
 
+// One click's way: the click is judged by when it was made; made during an
+// uninstall it is kept (KeepClick), else it starts one (UninstallAndReport).
+// That uninstall is over once its result box is on the screen
+// (ResultShown); a click kept till then runs once the box has been drawn,
+// and a close kept runs once every box has been dismissed.
 void MainForm::OnUninstallClick(toolkit::Control* /*sender*/) {
-    if (MadeDuringARun(toolkit::WhenMade())) {
-        // Another program's click starts nothing mid-run; one the user made
-        // runs after this run.
+    if (MadeBeforeTheResultShowed(toolkit::WhenMade())) {
+        // Another program's click starts nothing then; one the user made
+        // runs after this uninstall.
         if (!toolkit::ClickWasSent()) KeepClick();
         return;
     }
-    RunUninstall();
+    UninstallAndReport();
 }
 
 void MainForm::KeepClick() {
-    if (run_) {
+    if (uninstalling_) {
         clickKept_ = true;
         return;
     }
-    // The box is up: the second run starts once it can be read.
+    // The box is up: the second uninstall starts once it can be read.
     toolkit::CallWhenDrawn(Window, [this] {
-        if (run_) clickKept_ = true;
-        else RunUninstall();
+        if (uninstalling_) clickKept_ = true;
+        else UninstallAndReport();
     });
 }
 
-void MainForm::RunUninstall() {
-    run_.emplace(Window);
-    struct EndsRun {  // also when an error leaves the handler
-        std::optional<Run>& run;
-        ~EndsRun() { run.reset(); }
-    } endsRun{run_};
+void MainForm::UninstallAndReport() {
+    uninstalling_.emplace(Window);
+    struct EndsIt {  // also when an error leaves the handler
+        std::optional<Uninstalling>& uninstalling;
+        ~EndsIt() { uninstalling.reset(); }
+    } endsIt{uninstalling_};
     const std::string text = Uninstall();
     ++boxesShown_;
-    toolkit::ShowMessage(text, [this](std::uint32_t shownAt) { EndRun(shownAt); });
+    toolkit::ShowMessage(text, [this](std::uint32_t shownAt) { ResultShown(shownAt); });
     --boxesShown_;
     // Every result has been read: a close request kept till now goes ahead.
     if (closeKept_ && boxesShown_ == 0) {
@@ -140,9 +149,9 @@ void MainForm::RunUninstall() {
     }
 }
 
-// The run is over once its result is on the screen.
-void MainForm::EndRun(std::uint32_t boxShownAt) {
-    run_.reset();
+// The uninstall is over once its result is on the screen.
+void MainForm::ResultShown(std::uint32_t boxShownAt) {
+    uninstalling_.reset();
     newestBoxShownAt_ = boxShownAt;
     if (clickKept_) {
         clickKept_ = false;

@@ -16,8 +16,8 @@ struct MainForm {
 
     void OnUninstallClick(toolkit::Control* sender);
     void OnExitClick(toolkit::Control* sender);
-    // Whether the window may close now; a close request made during an
-    // uninstall is kept until its result box has been dismissed.
+    // Whether the window may close now; a close request made before an
+    // uninstall's result showed is kept until its box has been dismissed.
     bool OnCloseQuery();
     // Sets result to the value of the last "key=" line of data\catalog.ini
     // beside the executable; leaves it alone when there is none.
@@ -31,32 +31,34 @@ private:
     // the screen. Its waits answer what other programs send, and the box
     // handles what waited in the queue before it shows, so any message may
     // reach the window meanwhile.
-    struct Run {
-        explicit Run(toolkit::Control* window);
+    struct Uninstalling {
+        explicit Uninstalling(toolkit::Control* window);
         toolkit::WaitCursor busy;
         toolkit::SessionEndBlock sessionEnd;
     };
 
-    // A request made at this moment belongs to a run whose result has not
-    // been dismissed yet: it was made before that result was on the screen.
-    // The user's keys and clicks make their requests by the same clock, and
-    // those made before the box never act on it (platform/Input.h).
-    bool MadeDuringARun(std::uint32_t made) const;
-    // A click the user made during a run: it runs once the run's box is on
-    // the screen and drawn.
+    // A request made at this moment was made before the result of an
+    // uninstall was on the screen, one whose box has not been dismissed
+    // yet (or whose box is still to come). The user's keys and clicks make
+    // their requests by the same clock, and those made before the box never
+    // act on it (platform/Input.h).
+    bool MadeBeforeTheResultShowed(std::uint32_t made) const;
+    // A click the user made during an uninstall: it runs once that
+    // uninstall's box is on the screen and drawn.
     void KeepClick();
-    void RunUninstall();
+    void UninstallAndReport();
     std::string Uninstall();
-    void EndRun(std::uint32_t boxShownAt);
+    void ResultShown(std::uint32_t boxShownAt);
 
-    std::optional<Run> run_;
-    bool closeKept_ = false;  // a close request made during a run
-    bool clickKept_ = false;  // a click on Uninstall the user made during a run
+    std::optional<Uninstalling> uninstalling_;
+    bool closeKept_ = false;  // a close request made before a result showed
+    bool clickKept_ = false;  // a click on Uninstall the user made during an uninstall
     int boxesShown_ = 0;      // result boxes not yet dismissed
     std::uint32_t newestBoxShownAt_ = 0;  // when the newest of them came on the screen
 };
 
-// The program's one user interface record.
+// The program's one user interface record. Its window owns it: the record
+// is freed with the window, and Form1 then cleared.
 extern MainForm* Form1;
 
 void BuildMainWindow(MainForm*& form, toolkit::Control* parent);

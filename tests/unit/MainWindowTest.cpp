@@ -111,8 +111,8 @@ TEST_F(MainWindow, RunShowsThenDestroysTheWindowAndClearsTheReference) {
     fake::SetRunHook([&](Control* running) {
         shownWhileRunning = running == window && (window->flags & toolkit::cfShown);
     });
-    toolkit::Run(Form1->Window);  // frees Form1 with the window
-    Form1 = nullptr;
+    toolkit::Run(Form1->Window);
+    EXPECT_EQ(Form1, nullptr) << "freed with the window, the reference cleared";
     EXPECT_TRUE(shownWhileRunning);
     EXPECT_TRUE(window->flags & toolkit::cfDestroyed);
     EXPECT_EQ(toolkit::MainWindow(), nullptr);
