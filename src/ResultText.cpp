@@ -80,7 +80,7 @@ const char* AdviceFor(const RemovalReport& stayed) {
 
 std::string ResultText(const std::string& folder, const RemovalReport& stayed) {
     if (!stayed.causes) return kSuccessText;
-    // The folder as the user reads it: the box adds a separator to it.
+    // The folder as the user knows it, with the separator a folder's name ends in.
     std::string text = "Trovamix could not be completely uninstalled.\r\n\r\nSome of its data is still in the folder\r\n";
     text += folder;
     text += "\\\r\n\r\n";

@@ -112,7 +112,8 @@ private:
 // shows, as is what handling it queues in turn; kQueueHandledMs keeps an
 // endless stream from holding the box back, and what is left then is
 // handled by the box's loop, where the user's input made before the box
-// still acts where it was made, never on the box (platform/Input.h). What
+// still acts where it was made, never on the box (platform/Input.h; why,
+// in the Windows toolkit's Loop.cpp). What
 // other programs sent while the box was being made is answered before
 // `shown` is called with the moment the box is on the screen (or, if it
 // never shows, once it has gone).

@@ -1,7 +1,8 @@
-// The window toolkit (Toolkit.cpp) on the real system, under Wine, where the
-// fake cannot show how windows go. Memory that is freed here becomes
-// unreadable and is never handed out again, so a control used after it is
-// gone stops the run with an access violation instead of passing by luck.
+// The window toolkit (platform/win32/toolkit/) on the real system, under
+// Wine, where the fake cannot show how windows go. Memory that is freed here
+// becomes unreadable and is never handed out again, so a control used after
+// it is gone stops the run with an access violation instead of passing by
+// luck.
 #include "platform/Toolkit.h"
 #include "common/Exceptions.h"
 #include "platform/win32/Dpi.h"

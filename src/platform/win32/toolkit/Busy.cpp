@@ -6,31 +6,41 @@
 
 namespace toolkit {
 
+namespace {
+
+int g_waitCursors = 0;  // live WaitCursor objects
+HCURSOR g_cursorBeforeBusy = nullptr;
+int g_sessionEndBlocks = 0;  // live SessionEndBlock objects
+
+}  // namespace
+
 bool ShowWaitCursor(UINT message) {
-    if (message != WM_SETCURSOR || g_toolkit.busy == 0) return false;
+    if (message != WM_SETCURSOR || g_waitCursors == 0) return false;
     SetCursor(LoadCursorW(nullptr, IDC_WAIT));
     return true;
 }
 
+bool SessionEndPutOff() { return g_sessionEndBlocks > 0; }
+
 WaitCursor::WaitCursor() {
     HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-    if (g_toolkit.busy++ == 0) g_toolkit.cursorBeforeBusy = previous;
+    if (g_waitCursors++ == 0) g_cursorBeforeBusy = previous;
 }
 
 WaitCursor::~WaitCursor() {
-    if (--g_toolkit.busy == 0) SetCursor(g_toolkit.cursorBeforeBusy);
+    if (--g_waitCursors == 0) SetCursor(g_cursorBeforeBusy);
 }
 
 // Systems before Vista have no reasons to show (LookUp.h). The form answers
 // the system's question itself, from the count (Controls.cpp).
 SessionEndBlock::SessionEndBlock(Control* window, const std::string& reason) : window_(window) {
-    ++g_toolkit.sessionEndBlocks;
+    ++g_sessionEndBlocks;
     const auto create = win32::Late().shutdownBlockReasonCreate;
     if (create && window_ && window_->handle) create(window_->handle, wtf8::ToSystem(reason).data());
 }
 
 SessionEndBlock::~SessionEndBlock() {
-    --g_toolkit.sessionEndBlocks;
+    --g_sessionEndBlocks;
     const auto destroy = win32::Late().shutdownBlockReasonDestroy;
     if (destroy && window_ && window_->handle) destroy(window_->handle);
 }

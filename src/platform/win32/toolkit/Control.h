@@ -1,11 +1,11 @@
-// The record behind each window and control of the toolkit, and the one
-// state the toolkit keeps for the program's window thread. Shared by the
-// toolkit's rooms: Controls.cpp (windows, controls and their window
-// procedures), Placement.cpp (sizes, places, styles, fonts and DPI),
-// Loop.cpp (the message loop, the run and the message box), Busy.cpp (the
-// wait cursor and the sign-out block), Requests.cpp (who made the request
-// being handled, and when) and Input.cpp (what the user typed or clicked
-// before a box showed, read by the box's loop).
+// The record behind each window and control of the toolkit, and what the
+// toolkit's rooms ask of each other. Each room keeps its own state:
+// Controls.cpp (windows, controls and their window procedures),
+// Placement.cpp (sizes, places, styles, fonts and DPI), Loop.cpp (the
+// message loop, how it ends, the message box and the call made once it is
+// drawn), Busy.cpp (the wait cursor and the sign-out block), Requests.cpp
+// (who made the request being handled, and when) and Input.cpp (what the
+// user typed or clicked before a box showed, read by the box's loop).
 #pragma once
 
 #include "platform/Layout.h"
@@ -107,34 +107,6 @@ struct BoxShowing {
     bool spacePressRead = false;
 };
 
-// The note a hook takes of a message about to be sent to a window procedure.
-struct SentNote {
-    HWND window = nullptr;
-    UINT message = 0;
-    bool foreign = false;  // sent by another thread
-};
-
-// Everything the toolkit keeps, in one place.
-struct ToolkitState {
-    Control* mainWindow = nullptr;
-    // Set when the loop takes WM_QUIT: it ends once the queue is drained.
-    bool terminated = false;
-    int busy = 0;  // live WaitCursor objects
-    HCURSOR cursorBeforeBusy = nullptr;
-    int sessionEndBlocks = 0;  // live SessionEndBlock objects
-    bool clickSent = false;    // of the click event running now
-    BoxShowing* box = nullptr;  // the innermost message box being shown
-    // The call CallWhenDrawn keeps for the form's timer.
-    std::function<void()> whenDrawn;
-    // Of the message our window procedures handle now; depth counts them.
-    Origin origin;
-    int depth = 0;
-    SentNote sentNote;
-    bool watchingSent = false;  // a SentMessageWatch lives
-};
-
-extern ToolkitState g_toolkit;
-
 // ---- What the rooms ask of each other ----------------------------------------------
 
 // Our own windows only: their data is ours.
@@ -166,6 +138,8 @@ LRESULT TakeTheNewDpi(Control* form, WPARAM wParam, LPARAM lParam);
 // Busy.cpp: while busy, the system's cursor requests (which arrive whenever
 // a nested loop runs) get the wait cursor; true when this one did.
 bool ShowWaitCursor(UINT message);
+// Whether a SessionEndBlock lives, which puts off the session's end.
+bool SessionEndPutOff();
 
 // Loop.cpp: the one way to end the loop: it ends once it has taken the quit
 // request this posts and drained what is still queued.
@@ -173,6 +147,8 @@ void EndTheLoop();
 // The end of the run step, or of the session: the main window is let go,
 // the loop is over, and the window is destroyed.
 void ShutDown(Control* window);
+// The innermost message box being shown, or null.
+BoxShowing* InnermostBox();
 
 // Requests.cpp: each of our window procedures handles its message inside
 // one, so that a click or a close query can tell who made its request, and

@@ -102,13 +102,13 @@ using Answer = std::optional<LRESULT>;
 // A close request at the main window ends the program, unless the program
 // keeps it for later. Another top-level window closes as any does.
 Answer CloseIfAllowed(Control* form) {
-    if (form != g_toolkit.mainWindow) return std::nullopt;
+    if (form != MainWindow()) return std::nullopt;
     if (!form->closeQuery || form->closeQuery()) EndTheLoop();
     return 0;
 }
 
 // While the program is busy, the user's session waits to end.
-Answer PutOffTheSessionEndWhileBusy() { return g_toolkit.sessionEndBlocks ? Answer(FALSE) : std::nullopt; }
+Answer PutOffTheSessionEndWhileBusy() { return SessionEndPutOff() ? Answer(FALSE) : std::nullopt; }
 
 // The user's session ends: so does the program, at once.
 Answer EndWithTheSession(Control* form, WPARAM ending) {
@@ -281,7 +281,7 @@ Control* NewForm(Control* parent, const std::string& caption) {
     form->handle = handle;
     form->dpi = win32::DpiOf(handle, win32::SystemDpiSources());
     // Only windows made after a main window exists get the program's icon.
-    if (!g_toolkit.mainWindow) ClearBigIcon(form.get());
+    if (!MainWindow()) ClearBigIcon(form.get());
     ShowFocusCues(handle);
     return form.release();
 }

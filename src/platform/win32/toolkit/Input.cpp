@@ -133,7 +133,7 @@ void Act(const Made& made, DWORD madeAt) {
 // made once the box was on the screen (a tie counts as before: nobody
 // answers a box in the moment it appears).
 bool TakeInputMadeBeforeTheBox(const MSG& message) {
-    BoxShowing* box = g_toolkit.box;
+    BoxShowing* box = InnermostBox();
     if (!box || !(IsKey(message.message) || IsMouseButton(message.message))) return false;
     const HWND root = GetAncestor(message.hwnd, GA_ROOT);
     if (!root || (box->window ? root != box->window : !IsMessageBox(root))) return false;

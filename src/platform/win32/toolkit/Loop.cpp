@@ -1,5 +1,6 @@
-// The run step and its message loop, how the loop ends, and the message box
-// with what waited in the queue before it.
+// The run step and its message loop, how the loop ends, the message box
+// with what waited in the queue before it, and the call made once the box
+// is drawn.
 #include "platform/win32/Runtime.h"
 #include "platform/win32/Wtf8.h"
 #include "platform/win32/toolkit/Control.h"
@@ -9,20 +10,25 @@
 
 namespace toolkit {
 
-ToolkitState g_toolkit;
-
 namespace {
 
-// The form's timer for the call CallWhenDrawn keeps: timers come after
-// every paint, and take no place in the queue.
+Control* g_mainWindow = nullptr;
+// Set when the loop takes WM_QUIT: it ends once the queue is drained.
+bool g_terminated = false;
+BoxShowing* g_box = nullptr;  // the innermost message box being shown
+// The call CallWhenDrawn keeps for the form's timer.
+std::function<void()> g_whenDrawn;
+
+// The form's timer for that call: timers come after every paint, and take
+// no place in the queue.
 const UINT_PTR kWhenDrawnTimer = 1;
 
 // Hands each message that waits in the queue to its window, and what that
-// queues in turn, until none waits or the time is up (false), or until
-// WM_QUIT is taken (true). No IsDialogMessage: the window is no dialog, so
-// Tab moves no focus and Enter and Esc press no button; a focused button
+// queues in turn, until none waits or the time is up; true when it stopped
+// at WM_QUIT, which it took. No IsDialogMessage: the window is no dialog,
+// so Tab moves no focus and Enter and Esc press no button; a focused button
 // still takes Space as its own.
-bool HandleUntilQuit(DWORD boundMs) {
+bool HandleWhatWaits(DWORD boundMs) {
     const DWORD start = GetTickCount();
     MSG message;
     while ((boundMs == INFINITE || GetTickCount() - start < boundMs) &&
@@ -34,9 +40,10 @@ bool HandleUntilQuit(DWORD boundMs) {
     return false;
 }
 
-// The messages still queued behind WM_QUIT are delivered too.
+// What the user did before closing still happens: the messages queued
+// behind WM_QUIT (a click made just before the close) are delivered too.
 void DrainQueue() {
-    while (HandleUntilQuit(INFINITE)) g_toolkit.terminated = true;
+    while (HandleWhatWaits(INFINITE)) g_terminated = true;
 }
 
 // The box is on the screen. What other programs sent while it was being
@@ -60,9 +67,9 @@ void TellBoxShown(BoxShowing& box, HWND window) {
 LRESULT CALLBACK WatchForTheBox(int code, WPARAM wParam, LPARAM lParam) {
     RUNTIME_GUARD_BEGIN
     const auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
-    if (code == HC_ACTION && g_toolkit.box && call->message == WM_WINDOWPOSCHANGED &&
+    if (code == HC_ACTION && g_box && call->message == WM_WINDOWPOSCHANGED &&
         (reinterpret_cast<const WINDOWPOS*>(call->lParam)->flags & SWP_SHOWWINDOW) && IsMessageBox(call->hwnd))
-        TellBoxShown(*g_toolkit.box, call->hwnd);
+        TellBoxShown(*g_box, call->hwnd);
     return CallNextHookEx(nullptr, code, wParam, lParam);
     RUNTIME_GUARD_END
 }
@@ -76,48 +83,42 @@ void CALLBACK MakeTheCallWhenDrawn(HWND form, UINT, UINT_PTR timer, DWORD) {
     if (timer != kWhenDrawnTimer || (HIWORD(GetQueueStatus(QS_PAINT)) & QS_PAINT)) return;
     KillTimer(form, kWhenDrawnTimer);
     const MessageScope scope(form, WM_TIMER);
-    const std::function<void()> call = std::exchange(g_toolkit.whenDrawn, nullptr);
+    const std::function<void()> call = std::exchange(g_whenDrawn, nullptr);
     if (call) call();
     RUNTIME_GUARD_END
 }
 
-}  // namespace
-
-// The quit request: the loop ends once it has taken it and drained what is
-// still queued.
-void EndTheLoop() { PostQuitMessage(0); }
-
-void SetMainWindow(Control* window) { g_toolkit.mainWindow = window; }
-
-Control* MainWindow() { return g_toolkit.mainWindow; }
-
-void PostCloseRequest(Control* window) {
-    if (!PostMessageW(window->handle, WM_CLOSE, 0, 0)) SendMessageW(window->handle, WM_CLOSE, 0, 0);
+// What waits in the queue when a box is asked for was made before it, and
+// is handled before the box is made, for two reasons. Windows hands a key
+// to the window with the focus, and a click to what stands at its point,
+// when the program reads them: read by the box's loop, what the user typed
+// during the uninstall would go to the box (Space would press its OK,
+// Alt+F4 close it unread). And a close request that waited would end the
+// box's loop. The bound keeps an endless stream from holding the box back;
+// what is left then, the box's loop reads, and the user's input in it still
+// acts where it was made (Input.cpp). A quit met here is left for the
+// box's loop, which ends at it.
+void HandleWhatWaitedBeforeTheBox() {
+    if (HandleWhatWaits(kQueueHandledMs)) EndTheLoop();
 }
 
-void CallWhenDrawn(Control* window, std::function<void()> call) {
-    g_toolkit.whenDrawn = std::move(call);
-    SetTimer(window->handle, kWhenDrawnTimer, USER_TIMER_MINIMUM, MakeTheCallWhenDrawn);
-}
-
-void ShowMessage(const std::string& text, const std::function<void(std::uint32_t)>& shown) {
-    // What waits in the queue was made before the box: it is handled first.
-    // A quit met there is left for the box's loop, which ends at it.
-    if (HandleUntilQuit(kQueueHandledMs)) EndTheLoop();
+// The OK box itself, captioned like the main window; `shown` is told once
+// it is on the screen, or once it has gone if it never showed.
+void ShowTheBox(const std::string& text, const std::function<void(std::uint32_t)>& shown) {
     std::vector<wchar_t> caption(1);
-    if (g_toolkit.mainWindow) {
-        caption.resize(static_cast<std::size_t>(GetWindowTextLengthW(g_toolkit.mainWindow->handle)) + 1);
-        GetWindowTextW(g_toolkit.mainWindow->handle, caption.data(), static_cast<int>(caption.size()));
+    if (g_mainWindow) {
+        caption.resize(static_cast<std::size_t>(GetWindowTextLengthW(g_mainWindow->handle)) + 1);
+        GetWindowTextW(g_mainWindow->handle, caption.data(), static_cast<int>(caption.size()));
     }
     // A box shown inside another's loop waits for its own; the outer one
     // has been told already.
     BoxShowing box;
     box.whenShown = shown;
     box.focusBefore = GetFocus();
-    box.outer = std::exchange(g_toolkit.box, &box);
+    box.outer = std::exchange(g_box, &box);
     struct Innermost {
         BoxShowing& box;
-        ~Innermost() { g_toolkit.box = box.outer; }
+        ~Innermost() { g_box = box.outer; }
     } innermost{box};
     // The thread's hooks serve every box, the innermost at each moment.
     Owned<HookKind> watch, keep;
@@ -129,20 +130,46 @@ void ShowMessage(const std::string& text, const std::function<void(std::uint32_t
     TellBoxShown(box, nullptr);
 }
 
+}  // namespace
+
+// The quit request: the loop ends once it has taken it and drained what is
+// still queued.
+void EndTheLoop() { PostQuitMessage(0); }
+
+void SetMainWindow(Control* window) { g_mainWindow = window; }
+
+Control* MainWindow() { return g_mainWindow; }
+
+BoxShowing* InnermostBox() { return g_box; }
+
+void PostCloseRequest(Control* window) {
+    if (!PostMessageW(window->handle, WM_CLOSE, 0, 0)) SendMessageW(window->handle, WM_CLOSE, 0, 0);
+}
+
+void CallWhenDrawn(Control* window, std::function<void()> call) {
+    g_whenDrawn = std::move(call);
+    SetTimer(window->handle, kWhenDrawnTimer, USER_TIMER_MINIMUM, MakeTheCallWhenDrawn);
+}
+
+void ShowMessage(const std::string& text, const std::function<void(std::uint32_t)>& shown) {
+    HandleWhatWaitedBeforeTheBox();
+    ShowTheBox(text, shown);
+}
+
 void ShutDown(Control* window) {
-    if (g_toolkit.mainWindow == window) g_toolkit.mainWindow = nullptr;
-    g_toolkit.terminated = true;
+    if (g_mainWindow == window) g_mainWindow = nullptr;
+    g_terminated = true;
     DestroyObject(window);
 }
 
 void Run(Control*& window) {
-    g_toolkit.terminated = false;  // each run step starts with the flag clear
+    g_terminated = false;  // each run step starts with the flag clear
     SetMainWindow(window);
     BringUp(window);
     // Watched once the window is up: Wine's hooks cost a round trip to its
     // server at every message, and making and showing a window sends many.
     const SentMessageWatch watch;
-    while (!g_toolkit.terminated) {
+    while (!g_terminated) {
         WaitMessage();
         DrainQueue();
     }
