@@ -5,7 +5,9 @@
 # libraries it is built from, which the test programs link as they are.
 include(${CMAKE_CURRENT_LIST_DIR}/windows-floor.cmake)
 
-set(_program trovamix_common trovamix_units trovamix_win32 Uninstall)
+set(_program trovamix_common trovamix_units trovamix_win32 uninstall_entry late_calls_as_on_windows_2000)
+# The exe, and its test build that runs as on the oldest Windows, made alike.
+set(_exes Uninstall UninstallAsOnWindows2000)
 
 # The Windows headers declare what the floor has (where MinGW's tell): the
 # program's own sources are compiled for it. A call above the floor is
@@ -20,9 +22,11 @@ windows_header_version(${_bits} _version)
 string(REPLACE "." ";" _version "${_version}")
 list(GET _version 0 _major)
 list(GET _version 1 _minor)
-target_link_options(Uninstall PRIVATE
-  LINKER:--major-os-version,${_major},--minor-os-version,${_minor}
-  LINKER:--major-subsystem-version,${_major},--minor-subsystem-version,${_minor})
+foreach(exe IN LISTS _exes)
+  target_link_options(${exe} PRIVATE
+    LINKER:--major-os-version,${_major},--minor-os-version,${_minor}
+    LINKER:--major-subsystem-version,${_major},--minor-subsystem-version,${_minor})
+endforeach()
 
 # Hardening. The program reads bytes from the CD and the registry: stack
 # canaries, with the exe's own guard (platform/win32/StackGuard.cpp, drawn
@@ -43,12 +47,14 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/src/platform/win32/StackGuard.cp
   COMPILE_OPTIONS "-fno-stack-protector;-fno-lto")
 # The test programs that link the program's code take libssp's guard.
 target_link_options(trovamix_common INTERFACE -fstack-protector-strong)
-target_link_options(Uninstall PRIVATE LINKER:--dynamicbase LINKER:--nxcompat LINKER:--tsaware)
-if(_bits EQUAL 64)
-  target_link_options(Uninstall PRIVATE LINKER:--high-entropy-va)
-else()
-  target_link_options(Uninstall PRIVATE LINKER:--no-seh)
-endif()
+foreach(exe IN LISTS _exes)
+  target_link_options(${exe} PRIVATE LINKER:--dynamicbase LINKER:--nxcompat LINKER:--tsaware)
+  if(_bits EQUAL 64)
+    target_link_options(${exe} PRIVATE LINKER:--high-entropy-va)
+  else()
+    target_link_options(${exe} PRIVATE LINKER:--no-seh)
+  endif()
+endforeach()
 
 # The link time stamp: the commit's time, recorded at every build with the
 # toolchain's versions (record-build.sh); the exe is re-linked when it

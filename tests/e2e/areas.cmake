@@ -9,3 +9,13 @@ set(E2E_AREAS Window Lifecycle Uninstall Desktop Input Paths Errors Exe)
 set(E2E_CYRILLIC_AREAS CyrillicUser)
 # A prefix whose display is at 150 % (144 DPI):
 set(E2E_DPI150_AREAS Scale)
+
+# The exe's test build that finds none of the functions looked up at run
+# time, as on Windows 2000 (UninstallAsOnWindows2000), runs the cases each
+# fallback serves: the DLL search (the planted DLL), the fault report
+# without vectored handlers, a name pending deletion, the sign-out put off
+# without a reason shown, and, in the 150 % prefix, the DPI of the system
+# instead of the window's or the monitor's (the Scale area).
+set(E2E_AS_ON_WINDOWS_2000_CASES
+  Exe.PlantedDllNotLoaded Errors.AccessViolation Errors.NoCatalogIni Uninstall.RemovesAll Uninstall.PendingDeletion
+  Desktop.SessionEndPutOffOnlyMidRun)

@@ -1,8 +1,10 @@
 # Registers the Windows test programs that run under Wine in the host build
 # (included from tests/host.cmake): the end-to-end areas (areas.cmake) on
 # each build, named e2e.<build>.<Area>, the window toolkit's tests
-# (toolkit.<build>), the platform contract's Wine side (contract.<build>) and
-# the signed copy's uninstall (e2e.<build>.Signed); a failing case is named
+# (toolkit.<build>), the platform contract's Wine side (contract.<build>),
+# the signed copy's uninstall (e2e.<build>.Signed) and the cases of the
+# exe's test build that runs as on Windows 2000 (e2e.<build>.AsOnWindows2000,
+# e2e.<build>.ScaleAsOnWindows2000; areas.cmake); a failing case is named
 # in its output. win32 is the shipped exe, run by its own 32-bit test
 # program under the 32-bit Wine loader; win64 the x86-64 one under wine64. A
 # kernel that refuses 32-bit programs reports the win32 entries as skipped,
@@ -61,6 +63,13 @@ function(wine_entry lane build kind)
       set(exe ${CMAKE_BINARY_DIR}/signed/${build}/Uninstall.exe)
       set(filter --gtest_filter=Uninstall.RemovesAll)
       list(APPEND fixtures signed_${build})
+    elseif(kind STREQUAL AsOnWindows2000)
+      set(exe ${dir}/testbin/UninstallAsOnWindows2000.exe)
+      string(REPLACE ";" ":" cases "${E2E_AS_ON_WINDOWS_2000_CASES}")
+      set(filter --gtest_filter=${cases})
+    elseif(kind STREQUAL ScaleAsOnWindows2000)
+      set(exe ${dir}/testbin/UninstallAsOnWindows2000.exe)
+      set(filter --area Scale)
     endif()
     set(command ${dir}/testbin/e2e_tests.exe ${filter} --exe ${exe} --shipped ${E2E_SHIPPED})
     list(APPEND labels e2e)
@@ -115,7 +124,8 @@ e2e_lane(program32 "" win32.Uninstall win32.Lifecycle win32.Window win32.Errors 
 e2e_lane(program64 "" win64.Uninstall win64.Lifecycle win64.Window win64.Errors win64.Paths win64.Exe)
 e2e_lane(layer "" win32.toolkit win64.toolkit win32.contract win64.contract win32.Paths win32.Signed win64.Signed)
 e2e_lane(cyrillic "--user;${E2E_CYRILLIC_USER}" win32.CyrillicUser win64.CyrillicUser)
-e2e_lane(dpi150 "--dpi;144" win32.Scale win64.Scale)
+e2e_lane(oldest "" win32.AsOnWindows2000 win64.AsOnWindows2000)
+e2e_lane(dpi150 "--dpi;144" win32.Scale win64.Scale win32.ScaleAsOnWindows2000 win64.ScaleAsOnWindows2000)
 
 # Every entry runs in exactly one lane, and an area that needs its own
 # prefix runs in one that has it.
@@ -131,7 +141,8 @@ foreach(build win32 win64)
   foreach(area IN LISTS E2E_DPI150_AREAS)
     list(APPEND _wanted "${build}.${area}|--dpi 144")
   endforeach()
-  list(APPEND _wanted "${build}.Signed|" "${build}.toolkit|" "${build}.contract|")
+  list(APPEND _wanted "${build}.Signed|" "${build}.toolkit|" "${build}.contract|" "${build}.AsOnWindows2000|"
+       "${build}.ScaleAsOnWindows2000|--dpi 144")
 endforeach()
 foreach(entry IN LISTS _wanted)
   list(FIND _laned "${entry}" _at)

@@ -11,6 +11,16 @@ void LookUp(Function& call, HMODULE module, const char* name) {
 
 }  // namespace
 
+// The exe's test build that runs as on Windows 2000 finds none of them,
+// and takes every fallback; the shipped exe is built without this.
+#ifdef LATE_CALLS_AS_ON_WINDOWS_2000
+const LateCalls& Late() {
+    static const LateCalls none;
+    return none;
+}
+
+DpiForMonitorCall LateDpiForMonitor() { return nullptr; }
+#else
 const LateCalls& Late() {
     static const LateCalls calls = [] {
         LateCalls found;
@@ -38,5 +48,6 @@ DpiForMonitorCall LateDpiForMonitor() {
     }();
     return call;
 }
+#endif
 
 }  // namespace win32

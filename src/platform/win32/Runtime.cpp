@@ -153,14 +153,37 @@ LONG WINAPI OnUnhandled(EXCEPTION_POINTERS* pointers) {
 }
 
 // A DLL planted beside the exe on the CD, or in the current folder, must
-// never load in place of the system's own. Windows older than 8 (without
-// the update that added it) has no SetDefaultDllDirectories; XP before SP1
-// and 2000 lack SetDllDirectoryW too, and keep their search as it is: what
-// the exe imports are known DLLs there, always taken from the system folder.
+// never load in place of the system's own. Windows 8 (and 7 with its
+// update) can be told to load DLLs from the system folder only. Older ones
+// search the exe's folder first for any DLL that is not a known DLL (what
+// the exe imports are known DLLs, always taken from the system folder; XP
+// SP1 and later take the current folder out with SetDllDirectoryW); there
+// the DLLs the system loads by name into a program like this one after it
+// has started are loaded first by their full path in the system folder, so
+// that a later load by name finds them loaded; their own DLLs come from
+// their folder too, and those they load by name are loaded before them.
+// Those a system lacks are skipped.
+const wchar_t* const kLoadedLaterByName[] = {
+    L"profapi.dll", L"cryptbase.dll", L"sspicli.dll", L"dwmapi.dll",  L"version.dll",
+    L"imm32.dll",   L"uxtheme.dll",   L"propsys.dll", L"userenv.dll",
+};
+
 void LoadDllsFromSystemOnly() {
     const win32::LateCalls& late = win32::Late();
-    if (late.setDefaultDllDirectories) late.setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (late.setDllDirectory) late.setDllDirectory(L"");
+    if (late.setDefaultDllDirectories) {
+        late.setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+        return;
+    }
+    wchar_t path[MAX_PATH];
+    const std::size_t folder = GetSystemDirectoryW(path, MAX_PATH);
+    if (folder == 0 || folder >= MAX_PATH) return;
+    for (const wchar_t* name : kLoadedLaterByName) {
+        if (folder + 1 + std::wcslen(name) >= MAX_PATH) continue;
+        path[folder] = L'\\';
+        std::wcscpy(path + folder + 1, name);
+        LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    }
 }
 
 }  // namespace
