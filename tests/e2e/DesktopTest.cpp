@@ -116,6 +116,32 @@ INSTANTIATE_TEST_SUITE_P(Cases, CloseMidRun,
                                                      CloseFromTheSystemMenuAfterAWhile}),
                          LabelName());
 
+// The first run's box is up, and the second run, kept from a click, waits
+// for the turn the test holds: the first box is drawn meanwhile; once the
+// turn is let go, the second run's box follows, and both are answered.
+void ExpectTheSecondRunToWaitForTheTurn(Program& program, const Box& first, HANDLE turn) {
+    ExpectRemovedWhole(program, first);
+    Sleep(700);
+    EXPECT_EQ(1, program.VisibleBoxes()) << "the second run waits for the turn";
+    EXPECT_TRUE(TextDrawn(first.window)) << "the first box's text is on the screen while the second run waits";
+    ReleaseMutex(turn);
+    CloseHandle(turn);
+    HWND second = nullptr;
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            for (HWND box : MessageBoxesOf(program.Id()))
+                if (box != first.window) second = box;
+            return second != nullptr;
+        },
+        15000))
+        << "the second run's box";
+    if (second) {
+        EXPECT_TRUE(program.Dismiss(ReadBox(second)));
+    }
+    EXPECT_TRUE(program.Dismiss(first));
+    ExpectExit(program);
+}
+
 // A double click on Uninstall mid-run: the second run waits until the
 // first box can be read. The test holds the copies' turn once the first run
 // lets go of it, so the second run waits there, with the first box up.
@@ -132,26 +158,7 @@ TEST_F(Desktop, ASecondClickRunsOnceTheFirstBoxIsDrawn) {
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(turn, 20000)) << "the first run lets go of the turn";
     const auto first = program.WaitBox(15000);
     ASSERT_TRUE(first) << "the first run's box";
-    ExpectRemovedWhole(program, *first);
-    Sleep(700);
-    EXPECT_EQ(1, program.VisibleBoxes()) << "the second run waits for the turn";
-    EXPECT_TRUE(TextDrawn(first->window)) << "the first box's text is on the screen while the second run waits";
-    ReleaseMutex(turn);
-    CloseHandle(turn);
-    HWND second = nullptr;
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            for (HWND box : MessageBoxesOf(program.Id()))
-                if (box != first->window) second = box;
-            return second != nullptr;
-        },
-        15000))
-        << "the second run's box";
-    if (second) {
-        EXPECT_TRUE(program.Dismiss(ReadBox(second)));
-    }
-    EXPECT_TRUE(program.Dismiss(*first));
-    ExpectExit(program);
+    ExpectTheSecondRunToWaitForTheTurn(program, *first, turn);
 }
 
 // Task Manager's "End task" sends its close while the program shows its
@@ -205,26 +212,7 @@ TEST_F(Desktop, TimerMessagesAnotherProgramPostsStartNoKeptClick) {
     EXPECT_TRUE(hold.QueuedAtShow() & QS_POSTMESSAGE) << "the timer messages wait as the box shows";
     const auto first = program.WaitBox(15000);
     ASSERT_TRUE(first) << "the first run's box";
-    ExpectRemovedWhole(program, *first);
-    Sleep(700);
-    EXPECT_EQ(1, program.VisibleBoxes()) << "the second run waits for the turn";
-    EXPECT_TRUE(TextDrawn(first->window)) << "the first box's text is on the screen while the second run waits";
-    ReleaseMutex(turn);
-    CloseHandle(turn);
-    HWND second = nullptr;
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            for (HWND box : MessageBoxesOf(program.Id()))
-                if (box != first->window) second = box;
-            return second != nullptr;
-        },
-        15000))
-        << "the second run's box";
-    if (second) {
-        EXPECT_TRUE(program.Dismiss(ReadBox(second)));
-    }
-    EXPECT_TRUE(program.Dismiss(*first));
-    ExpectExit(program);
+    ExpectTheSecondRunToWaitForTheTurn(program, *first, turn);
 }
 
 TEST_F(Desktop, SessionEndPutOffOnlyMidRun) {
