@@ -11,6 +11,8 @@
 #                      later rebuild can be checked against this one.
 # Usage: record-build.sh BUILD_DIR SOURCE_DIR COMPILER RESOURCE_COMPILER
 set -euo pipefail
+# The tools' answers untranslated, the same record in every locale.
+export LC_ALL=C
 build=$1 source=$2 compiler=$3 windres=$4
 
 commit="none (not a git clone)"

@@ -15,6 +15,7 @@
 # keep them outside the repository (a key inside it that git would track is
 # refused, so that it cannot be committed by mistake).
 set -euo pipefail
+export LC_ALL=C  # paths compared byte for byte, the tools' messages untranslated
 root=$(cd "$(dirname "$0")/.." && pwd)
 usage() { sed -n '8,9s/^#   //p' "$0" >&2; exit 2; }
 

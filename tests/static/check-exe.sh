@@ -5,6 +5,9 @@
 # hardened, and that it is stamped with its commit's time.
 # Usage: check-exe.sh EXE CHECK [ARGUMENTS]
 set -euo pipefail
+# objdump's output as binutils prints it untranslated, and lower case as in
+# ASCII (a Turkish locale lower-cases I to a dotless ı).
+export LC_ALL=C
 exe=$1 check=$2
 shift 2
 # Reads both word sizes' files.

@@ -8,6 +8,8 @@
 # end-to-end run.
 # Usage: signing.sh EXE WORK
 set -euo pipefail
+# The tools' output untranslated (binutils translates objdump's).
+export LC_ALL=C
 root=$(cd "$(dirname "$0")/../.." && pwd)
 exe=$1 work=$2
 fail() { echo "$*"; exit 1; }
