@@ -7,10 +7,13 @@
 #                      source file's time (a tree exported by git archive has
 #                      the commit's time on every file). Rewritten only when
 #                      it changes: the exe is re-linked then, and only then.
-#   toolchain.txt      the commit and the versions of the tools, so that a
-#                      later rebuild can be checked against this one.
+#   toolchain.txt      the commit, the versions of the tools and every
+#                      Debian package whose files go into the exe, so that
+#                      a later rebuild can be checked against this one.
 # Usage: record-build.sh BUILD_DIR SOURCE_DIR COMPILER RESOURCE_COMPILER
 set -euo pipefail
+# The tools' answers untranslated, the same record in every locale.
+export LC_ALL=C
 build=$1 source=$2 compiler=$3 windres=$4
 
 commit="none (not a git clone)"
@@ -46,17 +49,32 @@ update() {
 }
 echo "$epoch" | update "$build/source-date-epoch"
 
-# The Debian package a tool or library comes from, with its version.
-package() {
-  local path name
-  path=$(readlink -f "$1") || return 0
-  name=$(dpkg-query -S "$path" 2>/dev/null | head -n 1 | cut -d: -f1) || true
-  [ -n "$name" ] && echo " [$name $(dpkg-query -W -f='${Version}' "$name")]"
+# The Debian packages files come from, each once, with its version.
+packages() {  # files...
+  local name
+  [ $# -gt 0 ] || return 0
+  for name in $(readlink -f "$@" | xargs -r dpkg-query -S 2>/dev/null |
+                grep -v '^diversion ' | sed 's/: .*//; s/, /\n/g' | sed 's/:.*//' | awk '!seen[$0]++'); do
+    printf ' [%s %s]' "$name" "$(dpkg-query -W -f='${Version}' "$name")"
+  done
 }
 tool() {  # label, program: its first line of --version and its package
   local path
   path=$(command -v "$2") || path=$2
-  printf '%-19s %s%s\n' "$1:" "$("$path" --version 2>/dev/null | head -n 1)" "$(package "$path")"
+  printf '%-19s %s%s\n' "$1:" "$("$path" --version 2>/dev/null | head -n 1)" "$(packages "$path")"
+}
+# What the driver links into every exe beyond the program's own objects.
+linked() {  # files...
+  local file
+  for file in "$@"; do "$compiler" -print-file-name="$file"; done
+}
+# The system headers the program's sources include, and all those include.
+headers() {
+  { echo '#include <windows.h>'
+    grep -rhoE --include='*.h' --include='*.cpp' --include='*.rc' \
+      '^[[:space:]]*#[[:space:]]*include[[:space:]]*<[^>]+>' "$source/src" | sed 's/.*</#include </' | sort -u
+  } | "$compiler" -xc++ -std=c++17 -DUNICODE -D_UNICODE -E - 2>/dev/null |
+    sed -n 's/^# [0-9]* "\(\/[^"]*\)".*/\1/p' | sort -u || true
 }
 linker=$("$compiler" -print-prog-name=ld)
 {
@@ -65,7 +83,16 @@ linker=$("$compiler" -print-prog-name=ld)
   tool compiler "$compiler"
   tool linker "$linker"
   tool "resource compiler" "$windres"
-  printf '%-19s%s\n' "C run-time:" "$(package "$("$compiler" -print-file-name=libmsvcrt.a)")"
-  printf '%-19s%s\n' "C++ library:" "$(package "$("$compiler" -print-file-name=libstdc++.a)")"
+  # The compiler proper, its link-time half (lto1: the program is compiled
+  # to machine code at the link) and the assembler.
+  printf '%-19s%s\n' "compiler passes:" \
+    "$(packages "$("$compiler" -print-prog-name=cc1plus)" "$("$compiler" -print-prog-name=lto1)" \
+                "$(command -v "$("$compiler" -print-prog-name=as)")")"
+  printf '%-19s%s\n' "GCC run-time:" \
+    "$(packages "$("$compiler" -print-libgcc-file-name)" $(linked libgcc_eh.a libssp.a libssp_nonshared.a crtbegin.o crtend.o))"
+  printf '%-19s%s\n' "C run-time:" \
+    "$(packages $(linked crt2.o libmingw32.a libmingwex.a libmsvcrt.a libmoldname.a libkernel32.a))"
+  printf '%-19s%s\n' "C++ library:" "$(packages "$("$compiler" -print-file-name=libstdc++.a)")"
+  printf '%-19s%s\n' "headers:" "$(packages $(headers))"
   printf '%-19s %s\n' "cmake:" "$(cmake --version | head -n 1)"
 } | update "$build/toolchain.txt"

@@ -8,6 +8,7 @@
 # "windows" is the two Windows builds, "host" the three host builds, "all"
 # (the default) both. --times FILE adds each build's time there, a line
 # each; --configure-only configures the build trees without building.
+# When it fails, the trees it did not build keep none of their programs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -37,20 +38,39 @@ configure() {  # dir, extra args...
   fi
 }
 dirs=()
+[ "$which" = host ] || dirs+=(build/win32 build/win64)
+[ "$which" = windows ] || dirs+=(build/host build/host-sanitize build/fuzz)
+# A run that fails leaves no program it did not make: an exe of an earlier
+# build must not pass for this one's. The trees not built by then lose what
+# ninja links there (programs and DLLs) and every exe where the Windows ones
+# go.
+remove_programs() {  # dirs...
+  local dir path
+  for dir in "$@"; do
+    rm -rf "$dir"/*.exe "$dir/testbin"
+    ninja -C "$dir" -t targets all 2>/dev/null |
+      sed -n 's/: [A-Z]*_\(EXECUTABLE\|SHARED_LIBRARY\|MODULE\)_LINKER__.*//p' |
+      while IFS= read -r path; do
+        case $path in /*) rm -f "$path" ;; *) rm -f "$dir/$path" ;; esac
+      done
+    echo "build.sh: $dir was not built; its programs are removed" >&2
+  done
+}
+built=0
+trap 'status=$?; [ "$status" = 0 ] || remove_programs "${dirs[@]:built}"; exit "$status"' EXIT
 if [ "$which" != host ]; then
   configure build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
   configure build/win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake
-  dirs+=(build/win32 build/win64)
 fi
 if [ "$which" != windows ]; then
   configure build/host
   configure build/host-sanitize -DSANITIZE=ON
   CC=clang CXX=clang++ configure build/fuzz -DFUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
-  dirs+=(build/host build/host-sanitize build/fuzz)
 fi
 [ -n "$build" ] || exit 0
 for dir in "${dirs[@]}"; do
   start=$(date +%s)
   cmake --build "$dir" -j"$jobs"
+  built=$((built + 1))
   echo "${dir#build/} $(($(date +%s) - start)) s" >>"$times"
 done

@@ -3,10 +3,11 @@
 # nothing when everything is there already. Where this kernel refuses 32-bit
 # programs, it has them run under emulation (run32, below).
 set -euo pipefail
+export LC_ALL=C  # dpkg's and apt's answers untranslated
 packages=(cmake ninja-build make g++ libgtest-dev googletest
           g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
           wine64 wine32:i386 xvfb xauth x11-utils fonts-wine imagemagick
-          clang clang-tidy cppcheck python3 osslsigncode openssl)
+          clang clang-tidy cppcheck python3 osslsigncode openssl locales)
 # wine32 (the loader that runs the shipped 32-bit exe) is an i386 package.
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   dpkg --add-architecture i386
@@ -26,6 +27,22 @@ mapfile -t wanted < <(missing "${packages[@]}")
 if ((${#wanted[@]})); then
   echo "installing: ${wanted[*]}"
   install "${wanted[@]}"
+fi
+# The reproducibility check builds its second copy in a locale binutils
+# translates into and one that lower-cases I to a dotless ı
+# (tests/static/reproducible.sh). Enabled in /etc/locale.gen, so that an
+# upgrade of the locales package makes them again.
+made=()
+for name in fr_FR.UTF-8 tr_TR.UTF-8; do
+  locale -a | grep -qx "${name%.UTF-8}.utf8" || made+=("$name")
+done
+if ((${#made[@]})); then
+  echo "making locales: ${made[*]}"
+  for name in "${made[@]}"; do
+    sed -i "s/^# *\($name UTF-8\)\$/\1/" /etc/locale.gen
+    grep -qx "$name UTF-8" /etc/locale.gen || echo "$name UTF-8" >>/etc/locale.gen
+  done
+  locale-gen --keep-existing >/dev/null
 fi
 
 # The shipped exe is 32-bit, and so is the Wine loader that runs it. Some

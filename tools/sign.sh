@@ -15,7 +15,10 @@
 # keep them outside the repository (a key inside it that git would track is
 # refused, so that it cannot be committed by mistake).
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
+export LC_ALL=C  # paths compared byte for byte, the tools' messages untranslated
+# The physical path, as the key's is compared with it: a repository reached
+# through a symbolic link is still the repository.
+root=$(cd "$(dirname "$0")/.." && pwd -P)
 usage() { sed -n '8,9s/^#   //p' "$0" >&2; exit 2; }
 
 in=$root/build/win32/Uninstall.exe out=$root/build/signed/Uninstall.exe

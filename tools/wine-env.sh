@@ -62,7 +62,8 @@ emulated32() { [ "$(head -n 1 "$EMULATOR32" 2>/dev/null)" = enabled ]; }
 check32() {
     [ -x "$WINE32" ] || die "$WINE32 not found (tools/install-deps.sh installs wine32:i386)"
     local out
-    out=$(bash -c 'exec "$0" --version' "$WINE32" 2>&1) && return 0
+    # The system's error message untranslated, for the grep below.
+    out=$(LC_ALL=C bash -c 'exec "$0" --version' "$WINE32" 2>&1) && return 0
     if grep -q 'Exec format error' <<<"$out"; then
         echo "SKIP: this machine's kernel refuses 32-bit programs ($WINE32: Exec format error), and no" \
             "emulator could be registered for them (tools/install-deps.sh does that as root, where the" \

@@ -208,16 +208,16 @@ void ExpectResources(const std::string& path, WORD machine) {
     UINT length = 0;
     if (VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) && fixed) {
         EXPECT_EQ(Hex(0xFEEF04BD), Hex(fixed->dwSignature)) << "signature";
-        EXPECT_EQ("1.2.0.29", Version(fixed->dwFileVersionMS, fixed->dwFileVersionLS)) << "file version";
-        EXPECT_EQ("1.2.0.29", Version(fixed->dwProductVersionMS, fixed->dwProductVersionLS)) << "product version";
+        EXPECT_EQ(TROVAMIX_VERSION, Version(fixed->dwFileVersionMS, fixed->dwFileVersionLS)) << "file version";
+        EXPECT_EQ(TROVAMIX_VERSION, Version(fixed->dwProductVersionMS, fixed->dwProductVersionLS)) << "product version";
         EXPECT_EQ(Hex(0), Hex(fixed->dwFileFlags)) << "file flags";
         EXPECT_EQ(Hex(4), Hex(fixed->dwFileOS)) << "file OS (VOS__WINDOWS32)";
         EXPECT_EQ(Hex(1), Hex(fixed->dwFileType)) << "file type (VFT_APP)";
     } else {
         ADD_FAILURE() << "no fixed file info";
     }
-    const char* fields[][2] = {{"FileVersion", "1.2.0.29"},
-                               {"ProductVersion", "1.2"},
+    const char* fields[][2] = {{"FileVersion", TROVAMIX_VERSION},
+                               {"ProductVersion", TROVAMIX_PRODUCT_VERSION},
                                {"FileDescription", "Uninstall"},
                                {"ProductName", "Trovamix  Uninstaller"},
                                {"CompanyName", "Trovamix"}};

@@ -20,7 +20,7 @@ foreach(build win32 win64)
     "floor-header|${version}"
     "imports-on-floor|${WINDOWS_FLOOR_IMPORTS}"
     "time-stamp|${CMAKE_SOURCE_DIR}"
-    hardened relocations stack-protector compatibility dpi-aware system-dlls-only gui-subsystem resources)
+    toolchain-packages hardened relocations stack-protector compatibility dpi-aware system-dlls-only gui-subsystem resources)
   if(build STREQUAL win32)
     list(APPEND checks pe-type no-seh)
   endif()

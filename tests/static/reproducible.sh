@@ -4,9 +4,14 @@
 # build folder of its own made with the same toolchain file, stamped with
 # the time the first build recorded; only the exe's target. The two exes
 # must be the same bytes.
+# The second build runs where a builder abroad would: messages in French
+# (binutils translates objdump's output), letters cased as in Turkish (I
+# lower-cases to a dotless ı), another time zone and another umask.
 # Usage: reproducible.sh SOURCE_DIR FIRST_BUILD_DIR TOOLCHAIN_NAME WORK
 set -euo pipefail
+export LC_ALL=C
 source=$1 first=$2 toolchain=$3 work=$4
+fail() { echo "$*"; exit 1; }
 rm -rf "$work"
 mkdir -p "$work/src"
 # Everything but the build folders and git's own: the copy is no clone, so
@@ -16,11 +21,26 @@ export SOURCE_DATE_EPOCH
 SOURCE_DATE_EPOCH=$(cat "$first/source-date-epoch")
 # The generator the first build was made with, as tools/build.sh makes it.
 generator=$(sed -n 's/^CMAKE_GENERATOR:INTERNAL=//p' "$first/CMakeCache.txt")
-cmake -G "$generator" -S "$work/src" -B "$work/build" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$work/src/cmake/$toolchain.cmake" >"$work/configure.log" ||
-  { cat "$work/configure.log"; exit 1; }
-# One job: the other tests run meanwhile.
-cmake --build "$work/build" --target Uninstall -j1 >"$work/build.log" 2>&1 || { cat "$work/build.log"; exit 1; }
+objdump=x86_64-w64-mingw32-objdump
+untranslated=$($objdump --help 2>&1 || true)
+umask=0077
+[ "$(umask)" != 0077 ] || umask=0022
+(
+  for name in $(compgen -e | grep '^LC_'); do unset "$name"; done
+  unset LANGUAGE
+  export LANG=fr_FR.UTF-8 LC_CTYPE=tr_TR.UTF-8 TZ='<+1345>-13:45'
+  umask "$umask"
+  # Each premise holds, or the locales are missing (tools/install-deps.sh
+  # makes them) and this build would prove nothing.
+  [ "$($objdump --help 2>&1 || true)" != "$untranslated" ] || fail "objdump is not translated under LANG=$LANG"
+  [ "$(awk 'BEGIN { print tolower("I") }')" != i ] || fail "LC_CTYPE=$LC_CTYPE lower-cases I as ASCII does"
+  [ "$(date -d @0 +%z)" = +1345 ] || fail "TZ=$TZ is not 13:45 ahead of UTC"
+  cmake -G "$generator" -S "$work/src" -B "$work/build" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$work/src/cmake/$toolchain.cmake" >"$work/configure.log" ||
+    { cat "$work/configure.log"; exit 1; }
+  # One job: the other tests run meanwhile.
+  cmake --build "$work/build" --target Uninstall -j1 >"$work/build.log" 2>&1 || { cat "$work/build.log"; exit 1; }
+)
 if ! cmp "$first/Uninstall.exe" "$work/build/Uninstall.exe"; then
   echo "bytes that differ (offset, first build, second build, octal):"
   cmp -l "$first/Uninstall.exe" "$work/build/Uninstall.exe" | head -n 20

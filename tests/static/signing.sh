@@ -4,10 +4,13 @@
 # one (certificate and key, a PKCS#12 file with a password); each signature
 # verifies with that certificate as the only trust anchor, the exe as built
 # is untouched and lies unchanged beneath the signature, and a copy changed
-# after signing no longer verifies. Leaves the signed copy in WORK for an
-# end-to-end run.
+# after signing no longer verifies; a key inside the repository is refused
+# however it is reached. Leaves the signed copy in WORK for an end-to-end
+# run.
 # Usage: signing.sh EXE WORK
 set -euo pipefail
+# The tools' output untranslated (binutils translates objdump's).
+export LC_ALL=C
 root=$(cd "$(dirname "$0")/../.." && pwd)
 exe=$1 work=$2
 fail() { echo "$*"; exit 1; }
@@ -38,6 +41,27 @@ for way in "key --cert cert.pem --key key.pem" "pkcs12 --pkcs12 signer.p12 --pas
   osslsigncode remove-signature -in "$name.exe" -out "$name.unsigned.exe" >/dev/null
   cmp "$name.unsigned.exe" "$exe" || fail "beneath the $name's signature the exe is not the one built"
 done
+
+# A key inside a repository that git does not ignore is refused, however
+# the script and the key are reached: by the repository's own path or
+# through a symbolic link to it; an ignored one is taken. A copy of the
+# script in a repository of its own stands in for this one.
+git init -q repo
+mkdir repo/tools
+cp "$root/tools/sign.sh" repo/tools/
+cp key.pem repo/key.pem
+cp key.pem repo/ignored.pem
+echo ignored.pem >repo/.gitignore
+ln -s repo link
+for way in "repo repo/key.pem" "repo link/key.pem" "link repo/key.pem" "link link/key.pem"; do
+  read -r script secret <<<"$way"
+  if out=$("$script/tools/sign.sh" --cert cert.pem --key "$secret" --in "$exe" --out refused.exe 2>&1); then
+    fail "$script/tools/sign.sh took the key $secret inside the repository"
+  fi
+  grep -q 'inside the repository and not ignored by git' <<<"$out" || fail "$script/tools/sign.sh on $secret: $out"
+done
+link/tools/sign.sh --cert cert.pem --key link/ignored.pem --in "$exe" --out ignored.exe >/dev/null ||
+  fail "link/tools/sign.sh refused a key git ignores"
 
 # One byte of code changed after signing: the signature no longer holds.
 cp key.exe tampered.exe

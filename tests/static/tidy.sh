@@ -2,6 +2,8 @@
 # clang-tidy over every source of the program, as the Windows build compiles
 # it (so the Win32 layer is checked too), with the checks in .clang-tidy.
 set -euo pipefail
+# g++'s list of include folders is read below; it is translated elsewhere.
+export LC_ALL=C
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build/win64}
 [ -f "$build/compile_commands.json" ] || { echo "no compile_commands.json in $build"; exit 1; }
