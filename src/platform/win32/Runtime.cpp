@@ -182,6 +182,8 @@ void LoadDllsFromSystemOnly() {
         if (folder + 1 + std::wcslen(name) >= MAX_PATH) continue;
         path[folder] = L'\\';
         std::wcscpy(path + folder + 1, name);
+        // Loaded for the process's life: a later load by name must find it.
+        // cppcheck-suppress leakReturnValNotUsed
         LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     }
 }
