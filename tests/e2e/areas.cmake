@@ -15,7 +15,6 @@ set(E2E_DPI150_AREAS Scale)
 # fallback serves: the DLL search (the planted DLL), the fault report
 # without vectored handlers, a name pending deletion, the sign-out put off
 # without a reason shown, and, in the 150 % prefix, the DPI of the system
-# instead of the window's or the monitor's (the Scale area).
+# instead of the window's or the monitor's (the Scale area's layout).
 set(E2E_AS_ON_WINDOWS_2000_CASES
-  Exe.PlantedDllNotLoaded Errors.AccessViolation Errors.NoCatalogIni Uninstall.RemovesAll Uninstall.PendingDeletion
-  Desktop.SessionEndPutOffOnlyMidRun)
+  Exe.PlantedDllNotLoaded Errors.AccessViolation Uninstall.PendingDeletion Desktop.SessionEndPutOffOnlyMidRun)
