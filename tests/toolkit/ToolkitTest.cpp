@@ -791,6 +791,7 @@ TEST_F(DpiWindow, TheSystemsLookupsAreFoundAndAnswer) {
 // Wine has every function the program looks up, under the names asked for.
 TEST(LateCalls, EachIsFoundHere) {
     const win32::LateCalls& late = win32::Late();
+    const win32::ShellCalls& shell = win32::Shell();
     const std::pair<const char*, const void*> calls[] = {
         {"SetDefaultDllDirectories", reinterpret_cast<const void*>(late.setDefaultDllDirectories)},
         {"SetDllDirectoryW", reinterpret_cast<const void*>(late.setDllDirectory)},
@@ -800,6 +801,10 @@ TEST(LateCalls, EachIsFoundHere) {
         {"ShutdownBlockReasonCreate", reinterpret_cast<const void*>(late.shutdownBlockReasonCreate)},
         {"ShutdownBlockReasonDestroy", reinterpret_cast<const void*>(late.shutdownBlockReasonDestroy)},
         {"GetDpiForWindow", reinterpret_cast<const void*>(late.getDpiForWindow)},
+        {"GetDpiForMonitor", reinterpret_cast<const void*>(win32::LateDpiForMonitor())},
+        {"SHGetSpecialFolderLocation", reinterpret_cast<const void*>(shell.getSpecialFolderLocation)},
+        {"SHGetPathFromIDListW", reinterpret_cast<const void*>(shell.getPathFromIdList)},
+        {"SHGetMalloc", reinterpret_cast<const void*>(shell.getMalloc)},
     };
     for (const auto& call : calls) EXPECT_NE(call.second, nullptr) << call.first;
     EXPECT_EQ(&win32::Late(), &late) << "looked up once";

@@ -1,5 +1,7 @@
 #include "platform/win32/LookUp.h"
 
+#include <cwchar>
+
 namespace win32 {
 
 namespace {
@@ -10,6 +12,31 @@ void LookUp(Function& call, HMODULE module, const char* name) {
 }
 
 }  // namespace
+
+// Where the system can be told to search its own folder only, it is; else
+// the DLL is named by its full path there, and the DLLs it loads in turn
+// are searched for in its folder first.
+HMODULE LoadSystemDll(const wchar_t* name) {
+    if (Late().setDefaultDllDirectories) return LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    wchar_t path[MAX_PATH];
+    const std::size_t folder = GetSystemDirectoryW(path, MAX_PATH);
+    if (folder == 0 || folder + 1 + std::wcslen(name) >= MAX_PATH) return nullptr;
+    path[folder] = L'\\';
+    std::wcscpy(path + folder + 1, name);
+    return LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
+const ShellCalls& Shell() {
+    static const ShellCalls calls = [] {
+        ShellCalls found;
+        const HMODULE shell32 = LoadSystemDll(L"shell32.dll");
+        LookUp(found.getSpecialFolderLocation, shell32, "SHGetSpecialFolderLocation");
+        LookUp(found.getPathFromIdList, shell32, "SHGetPathFromIDListW");
+        LookUp(found.getMalloc, shell32, "SHGetMalloc");
+        return found;
+    }();
+    return calls;
+}
 
 // The exe's test build that runs as on Windows 2000 finds none of them,
 // and takes every fallback; the shipped exe is built without this.
@@ -42,8 +69,7 @@ const LateCalls& Late() {
 DpiForMonitorCall LateDpiForMonitor() {
     static const DpiForMonitorCall call = [] {
         DpiForMonitorCall found = nullptr;
-        if (Late().setDefaultDllDirectories)
-            LookUp(found, LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32), "GetDpiForMonitor");
+        LookUp(found, LoadSystemDll(L"shcore.dll"), "GetDpiForMonitor");
         return found;
     }();
     return call;

@@ -1,11 +1,14 @@
-// The system functions the program looks up at run time, all in one list:
-// older systems lack them, and the program still starts there and does
-// without (README: each one, the Windows it came with, and what the
-// program does where it is missing). Each is null where the system lacks it.
+// The system functions the program looks up at run time, all in one place:
+// those older systems lack, so that the program still starts there and does
+// without (README: each one, the Windows it came with, and what the program
+// does where it is missing), and those of DLLs loaded only when first
+// needed, so that the start does not wait for them. Each is null where the
+// system lacks it.
 #pragma once
 
 #include <windows.h>
 #include <shellscalingapi.h>
+#include <shlobj.h>
 
 namespace win32 {
 
@@ -29,10 +32,21 @@ struct LateCalls {
 // Looked up once, at the first call.
 const LateCalls& Late();
 
-// shcore, Windows 8.1: a monitor's DPI. shcore.dll is loaded at the first
-// call, and only from the system folder, which only a system with
-// SetDefaultDllDirectories can be asked for (none older has shcore.dll).
+// A DLL from the system folder, never a copy beside the exe or in the
+// current folder; it stays loaded. Null when the system has none.
+HMODULE LoadSystemDll(const wchar_t* name);
+
+// shcore, Windows 8.1: a monitor's DPI, loaded at the first call.
 using DpiForMonitorCall = HRESULT(WINAPI*)(HMONITOR, MONITOR_DPI_TYPE, UINT*, UINT*);
 DpiForMonitorCall LateDpiForMonitor();
+
+// shell32, loaded at the first call: only an uninstall asks the shell, and
+// shell32 and what it loads would take a good part of the start-up.
+struct ShellCalls {
+    HRESULT(WINAPI* getSpecialFolderLocation)(HWND, int, LPITEMIDLIST*) = nullptr;
+    BOOL(WINAPI* getPathFromIdList)(LPCITEMIDLIST, LPWSTR) = nullptr;
+    HRESULT(WINAPI* getMalloc)(IMalloc**) = nullptr;
+};
+const ShellCalls& Shell();
 
 }  // namespace win32

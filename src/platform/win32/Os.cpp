@@ -67,7 +67,8 @@ struct ItemList {
     static Handle None() { return nullptr; }
     static void Close(Handle handle) {
         IMalloc* allocator = nullptr;
-        if (SHGetMalloc(&allocator) != S_OK || !allocator) return;
+        const auto getMalloc = win32::Shell().getMalloc;
+        if (!getMalloc || getMalloc(&allocator) != S_OK || !allocator) return;
         allocator->Free(handle);
         allocator->Release();
     }
@@ -298,10 +299,12 @@ std::string ExpandVariables(const std::string& text) {
 }
 
 std::string AppDataFolderFromShell(WindowHandle owner) {
+    const win32::ShellCalls& shell = win32::Shell();
+    if (!shell.getSpecialFolderLocation || !shell.getPathFromIdList) return {};
     Owned<ItemList> list;
-    if (SHGetSpecialFolderLocation(static_cast<HWND>(owner), CSIDL_APPDATA, list.Receive()) != S_OK) return {};
+    if (shell.getSpecialFolderLocation(static_cast<HWND>(owner), CSIDL_APPDATA, list.Receive()) != S_OK) return {};
     wchar_t buffer[MAX_PATH];
-    if (!SHGetPathFromIDListW(list.Get(), buffer)) return {};
+    if (!shell.getPathFromIdList(list.Get(), buffer)) return {};
     // A buffer with no zero holds no whole path.
     const std::size_t length = LengthBeforeZero(buffer, MAX_PATH);
     return length < MAX_PATH ? wtf8::FromWide(buffer, length) : std::string();

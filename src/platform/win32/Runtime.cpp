@@ -175,17 +175,7 @@ void LoadDllsFromSystemOnly() {
         late.setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
         return;
     }
-    wchar_t path[MAX_PATH];
-    const std::size_t folder = GetSystemDirectoryW(path, MAX_PATH);
-    if (folder == 0 || folder >= MAX_PATH) return;
-    for (const wchar_t* name : kLoadedLaterByName) {
-        if (folder + 1 + std::wcslen(name) >= MAX_PATH) continue;
-        path[folder] = L'\\';
-        std::wcscpy(path + folder + 1, name);
-        // Loaded for the process's life: a later load by name must find it.
-        // cppcheck-suppress leakReturnValNotUsed
-        LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    }
+    for (const wchar_t* name : kLoadedLaterByName) win32::LoadSystemDll(name);
 }
 
 }  // namespace
