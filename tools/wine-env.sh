@@ -93,6 +93,10 @@ load_env() {
     export WINEPREFIX=$prefix WINEDEBUG=-all
     # No Mono or Gecko installer dialogs.
     export WINEDLLOVERRIDES="mscoree=;mshtml="
+    # Wine takes its Windows language and code pages from the locale: every
+    # prefix here is English with the Western code page, whatever the
+    # caller's locale (a French one names the system menu's Close "Fermer").
+    export LC_ALL=C.UTF-8
     DISPLAY=$(cat "$work/display")
     USER=$(cat "$work/user")
     export DISPLAY USER
@@ -211,7 +215,7 @@ dpi)
     ;;
 env)
     load_env
-    for name in WINEPREFIX WINEDEBUG WINEDLLOVERRIDES DISPLAY USER; do
+    for name in WINEPREFIX WINEDEBUG WINEDLLOVERRIDES LC_ALL DISPLAY USER; do
         printf 'export %s=%q\n' "$name" "${!name}"
     done
     printf 'export WINE64=%q WINE32=%q\n' "$WINE64" "$WINE32"
