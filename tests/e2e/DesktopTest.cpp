@@ -116,16 +116,46 @@ INSTANTIATE_TEST_SUITE_P(Cases, CloseMidRun,
                                                      CloseFromTheSystemMenuAfterAWhile}),
                          LabelName());
 
+// The copies' turn as the test holds it: taken once the first run lets go,
+// so that the second run waits there, and given back however the case
+// ends; a case that failed while holding it would otherwise leave every
+// later case of this program waiting for a turn nobody gives back.
+class TestTurn {
+public:
+    TestTurn() : mutex_(CreateMutexW(nullptr, FALSE, kTurnName)) {}
+    TestTurn(const TestTurn&) = delete;
+    TestTurn& operator=(const TestTurn&) = delete;
+    ~TestTurn() {
+        LetGo();
+        if (mutex_) CloseHandle(mutex_);
+    }
+    bool Made() const { return mutex_ != nullptr; }
+    // True when the turn was free within the bound (not left by a copy that
+    // died holding it).
+    bool Take(DWORD boundMs) {
+        const DWORD wait = WaitForSingleObject(mutex_, boundMs);
+        held_ = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
+        return wait == WAIT_OBJECT_0;
+    }
+    void LetGo() {
+        if (held_) ReleaseMutex(mutex_);
+        held_ = false;
+    }
+
+private:
+    HANDLE mutex_;
+    bool held_ = false;
+};
+
 // The first run's box is up, and the second run, kept from a click, waits
 // for the turn the test holds: the first box is drawn meanwhile; once the
 // turn is let go, the second run's box follows, and both are answered.
-void ExpectTheSecondRunToWaitForTheTurn(Program& program, const Box& first, HANDLE turn) {
+void ExpectTheSecondRunToWaitForTheTurn(Program& program, const Box& first, TestTurn& turn) {
     ExpectRemovedWhole(program, first);
     Sleep(700);
     EXPECT_EQ(1, program.VisibleBoxes()) << "the second run waits for the turn";
     EXPECT_TRUE(TextDrawn(first.window)) << "the first box's text is on the screen while the second run waits";
-    ReleaseMutex(turn);
-    CloseHandle(turn);
+    turn.LetGo();
     HWND second = nullptr;
     EXPECT_TRUE(WaitFor(
         [&] {
@@ -150,12 +180,12 @@ TEST_F(Desktop, ASecondClickRunsOnceTheFirstBoxIsDrawn) {
     LingeringCatalog layout(FreshDataFolder());
     StandInCatalog catalog(layout.options);
     Program program(cd.exe);
-    const HANDLE turn = CreateMutexW(nullptr, FALSE, kTurnName);
-    ASSERT_NE(turn, nullptr);
+    TestTurn turn;
+    ASSERT_TRUE(turn.Made());
     program.ClickOn(program.uninstallButton);
     AwaitTheCatalogWait(catalog);
     program.ClickOn(program.uninstallButton);
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(turn, 20000)) << "the first run lets go of the turn";
+    ASSERT_TRUE(turn.Take(20000)) << "the first run lets go of the turn";
     const auto first = program.WaitBox(15000);
     ASSERT_TRUE(first) << "the first run's box";
     ExpectTheSecondRunToWaitForTheTurn(program, *first, turn);
@@ -197,14 +227,14 @@ TEST_F(Desktop, TimerMessagesAnotherProgramPostsStartNoKeptClick) {
     LingeringCatalog layout(FreshDataFolder());
     StandInCatalog catalog(layout.options);
     Program program(cd.exe);
-    const HANDLE turn = CreateMutexW(nullptr, FALSE, kTurnName);
-    ASSERT_NE(turn, nullptr);
+    TestTurn turn;
+    ASSERT_TRUE(turn.Made());
     BoxHold hold(program);
     program.ClickOn(program.uninstallButton);
     AwaitTheCatalogWait(catalog);
     program.ClickOn(program.uninstallButton);
     ASSERT_TRUE(hold.WaitHeld(20000)) << "the first run makes its box";
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(turn, 0)) << "the first run has let go of the turn";
+    ASSERT_TRUE(turn.Take(0)) << "the first run has let go of the turn";
     // Read once the box is on the screen, before anything is drawn.
     for (WPARAM timer = 0; timer <= 16; ++timer) ASSERT_TRUE(PostMessageW(program.window, WM_TIMER, timer, 0));
     hold.Release();
