@@ -69,12 +69,23 @@ linked() {  # files...
   for file in "$@"; do "$compiler" -print-file-name="$file"; done
 }
 # The system headers the program's sources include, and all those include.
+# The preprocessor takes over a second to tell, and this runs at every
+# build: its answer is kept in the build folder (system-headers, the first
+# line what it was for) until the includes, the compiler or the installed
+# packages change.
 headers() {
-  { echo '#include <windows.h>'
-    grep -rhoE --include='*.h' --include='*.cpp' --include='*.rc' \
-      '^[[:space:]]*#[[:space:]]*include[[:space:]]*<[^>]+>' "$source/src" | sed 's/.*</#include </' | sort -u
-  } | "$compiler" -xc++ -std=c++17 -DUNICODE -D_UNICODE -E - 2>/dev/null |
-    sed -n 's/^# [0-9]* "\(\/[^"]*\)".*/\1/p' | sort -u || true
+  local includes key kept=$build/system-headers
+  includes=$(echo '#include <windows.h>'
+             grep -rhoE --include='*.h' --include='*.cpp' --include='*.rc' \
+               '^[[:space:]]*#[[:space:]]*include[[:space:]]*<[^>]+>' "$source/src" | sed 's/.*</#include </' | sort -u)
+  key=$(printf '%s\n' "$compiler" "$(stat -c %Y /var/lib/dpkg/status 2>/dev/null || true)" "$includes" | md5sum)
+  if [ "$(head -n 1 "$kept" 2>/dev/null || true)" != "$key" ]; then
+    { echo "$key"
+      "$compiler" -xc++ -std=c++17 -DUNICODE -D_UNICODE -E - <<<"$includes" 2>/dev/null |
+        sed -n 's/^# [0-9]* "\(\/[^"]*\)".*/\1/p' | sort -u || true
+    } >"$kept.new" && mv -f "$kept.new" "$kept"
+  fi
+  tail -n +2 "$kept"
 }
 linker=$("$compiler" -print-prog-name=ld)
 {
