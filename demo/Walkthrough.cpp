@@ -85,7 +85,7 @@ int Layout(const std::string& cdFolder, const std::string& exe, const std::vecto
         else if (options[i] == "--ini" && i + 1 < options.size()) ini = ReadBytes(options[++i]);
         else return 2;
     }
-    LayOutCd(cdFolder, exe, CdOptions{ini.c_str()});
+    LayOutCd(cdFolder, exe, CdOptions{ini});
     Say("CD: " + cdFolder);
     if (sample) {
         const std::string data = FreshFolder(DataFolder());

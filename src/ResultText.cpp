@@ -11,6 +11,12 @@ namespace {
 
 const char kSuccessText[] = "Trovamix has been successfully uninstall!";
 const char kTryAgain[] = "Close Trovamix and click Uninstall again, or delete the rest of that folder by hand.";
+// The catalog did not end within the wait: it may write its data back as it
+// closes, so what went may return.
+const char kStillRunningOpening[] = "Trovamix is still running, so it could not be completely uninstalled.\r\n\r\n";
+const char kMayComeBack[] = "has been removed, but what Trovamix saves when it closes may bring data back.";
+const char kMoreMayComeBack[] = "What Trovamix saves when it closes may bring more data back.";
+const char kCloseThenAgain[] = "Close Trovamix, then click Uninstall again.";
 // Longer names lose their middle, so that the box stays readable.
 const std::size_t kLongestName = 60;
 
@@ -78,17 +84,20 @@ const char* AdviceFor(const RemovalReport& stayed) {
 
 }  // namespace
 
-std::string ResultText(const std::string& folder, const RemovalReport& stayed) {
-    if (!stayed.causes) return kSuccessText;
+std::string ResultText(const std::string& folder, const RemovalReport& stayed, CatalogAfterRemoval catalog) {
+    const bool running = catalog == CatalogAfterRemoval::StillRunning;
+    if (!stayed.causes && !running) return kSuccessText;
+    std::string text = running ? kStillRunningOpening : "Trovamix could not be completely uninstalled.\r\n\r\n";
     // The folder as the user knows it, with the separator a folder's name ends in.
-    std::string text = "Trovamix could not be completely uninstalled.\r\n\r\nSome of its data is still in the folder\r\n";
-    text += folder;
-    text += "\\\r\n\r\n";
+    const std::string folderLine = folder + "\\\r\n";
+    if (!stayed.causes) return text + "Its data folder\r\n" + folderLine + kMayComeBack + "\r\n\r\n" + kCloseThenAgain;
+    text += "Some of its data is still in the folder\r\n" + folderLine + "\r\n";
     if (stayed.listed) {
         text += "What stayed:\r\n";
         for (std::size_t i = 0; i < stayed.listed; ++i) AppendEntry(text, folder, stayed.entries[i]);
         if (stayed.causes > stayed.listed) text += "and " + std::to_string(stayed.causes - stayed.listed) + " more\r\n";
         text += "\r\n";
     }
+    if (running) return text + kMoreMayComeBack + "\r\n" + kCloseThenAgain;
     return text + AdviceFor(stayed);
 }

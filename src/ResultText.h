@@ -6,10 +6,14 @@
 
 #include <string>
 
+// Whether the catalog still ran once the wait for it was over: what it saves
+// as it closes may bring data back, so the removal is not the end of it.
+enum class CatalogAfterRemoval { NotRunning, StillRunning };
+
 // The text after the removal of `folder`, which left `stayed`. Paths are
 // WTF-8; each entry is named relative to the folder, the folder itself by
 // its own name.
-std::string ResultText(const std::string& folder, const RemovalReport& stayed);
+std::string ResultText(const std::string& folder, const RemovalReport& stayed, CatalogAfterRemoval catalog);
 
 // When no data folder could be named, so nothing was removed.
 extern const char kNoDataFolderText[];

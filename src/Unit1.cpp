@@ -33,10 +33,14 @@ const char kSessionEndReason[] = "Removing Trovamix data";
 const char kDataFolderName[] = "Trovamix";
 
 // Asks the catalog to close and gives its process the rest of the time to
-// end: a catalog lets go of its files only then.
-void CloseCatalog(const platform::CodePageText& caption) {
+// end: a catalog lets go of its files only then. Whether it still runs once
+// that time is over: what it saves as it closes may bring data back.
+CatalogAfterRemoval CloseCatalog(const platform::CodePageText& caption) {
     const platform::WindowHandle catalog = platform::FindTopWindow("TFORM1", caption);
-    if (catalog) platform::CloseWindowAndWait(catalog, kCloseRequestTimeoutMs);
+    if (catalog && platform::CloseWindowAndWait(catalog, kCloseRequestTimeoutMs) ==
+                       platform::CloseOutcome::StillRunning)
+        return CatalogAfterRemoval::StillRunning;
+    return CatalogAfterRemoval::NotRunning;
 }
 
 }  // namespace
@@ -173,8 +177,11 @@ std::string MainForm::Uninstall() {
     if (!SafeBaseFolder(appData, base)) return kNoDataFolderText;
     const std::string folder = pathshape::Join(base, kDataFolderName);
     const std::unique_ptr<platform::Turn> turn = platform::TakeTurn(kTurnName, kTurnWaitMs);
-    CloseCatalog(caption);
-    return ResultText(folder, RemoveFolderTree(folder));
+    const CatalogAfterRemoval catalog = CloseCatalog(caption);
+    // The program's own current folder (a catalog may start it in one of its
+    // own) would keep the folder it lies in.
+    platform::LeaveTheCurrentFolder();
+    return ResultText(folder, RemoveFolderTree(folder), catalog);
 }
 
 void MainForm::ReadCatalogSetting(const std::string& key, std::string& result) {

@@ -142,16 +142,29 @@ struct CodePageText {
 };
 
 // Other programs' top-level windows, found by their class name and caption,
-// compared as the system compares window captions.
+// compared as the system compares window captions. No window's caption or
+// class holds a zero character, so a text that holds one finds none.
 WindowHandle FindTopWindow(const std::string& className, const CodePageText& caption);
+
+// What became of a program asked to close, once the wait for it is over.
+enum class CloseOutcome {
+    Ended,         // its window handled the request and its program ended
+    StillRunning,  // its window hangs, answered late or stays, or its program lingers
+};
 
 // Sends the window the close request and waits until it is handled, then
 // for the program behind it to end (letting go of its files), all within
 // the time; a window that hangs or a program that lingers is waited for no
 // longer. Messages other programs send to this thread's windows meanwhile
 // are answered (one may be waiting for that before it ends); posted input
-// stays queued.
-void CloseWindowAndWait(WindowHandle window, unsigned timeoutMs);
+// stays queued. A window that has gone by the time it is asked counts as
+// having handled the request.
+CloseOutcome CloseWindowAndWait(WindowHandle window, unsigned timeoutMs);
+
+// Makes the system folder this program's current folder. A program holds its
+// current folder open, which keeps that folder from being removed; the
+// system folder lies inside no folder the program removes.
+void LeaveTheCurrentFolder();
 
 // Milliseconds from some fixed moment; it wraps, so only differences count.
 std::uint32_t TickCount();

@@ -64,6 +64,14 @@ public:
     platform::WindowHandle AddWindow(const std::string& className, const std::string& caption) override {
         return fake::AddTopWindow(className, caption);
     }
+    platform::WindowHandle AddWindowThatStays(const std::string& className, const std::string& caption) override {
+        fake::WindowBehaviour stays;
+        stays.closes = false;
+        stays.endsAfterMs = -1;
+        return fake::AddTopWindow(className, caption, stays);
+    }
+
+    void SetCurrentFolder(const std::string& path) override { fake::SetCurrentFolder(path); }
 
     void SetVariable(const std::string& name, const std::string& value) override { fake::SetVariable(name, value); }
 

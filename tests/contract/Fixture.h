@@ -59,6 +59,12 @@ public:
     // A hidden top-level window of this class and caption that goes when it
     // handles the close request.
     virtual platform::WindowHandle AddWindow(const std::string& className, const std::string& caption) = 0;
+    // The same, but one that handles the close request and stays open (its
+    // program asks whether to save first).
+    virtual platform::WindowHandle AddWindowThatStays(const std::string& className, const std::string& caption) = 0;
+
+    // This program's current folder, until the row ends.
+    virtual void SetCurrentFolder(const std::string& path) = 0;
 
     // A variable of this program's environment; empty removes it.
     virtual void SetVariable(const std::string& name, const std::string& value) = 0;

@@ -811,11 +811,37 @@ const Row kRows[] = {
          EXPECT_LT(platform::TickCount() - start, 1000u);
      }},
 
-    {"a window asked to close has handled the request when the call returns",
+    {"a window asked to close has handled the request when the call returns, and its program no longer runs",
      [](Fixture& f) {
          const platform::WindowHandle window = f.AddWindow("TContractForm", "Closing - Trovamix");
-         platform::CloseWindowAndWait(window, 5000);
+         EXPECT_EQ(platform::CloseWindowAndWait(window, 5000), platform::CloseOutcome::Ended);
          EXPECT_EQ(platform::FindTopWindow("TContractForm", {"Closing - Trovamix"}), nullptr);
+     }},
+    {"a window that handles the close request and stays open is still running",
+     [](Fixture& f) {
+         const platform::WindowHandle window = f.AddWindowThatStays("TContractStays", "Save changes - Trovamix");
+         EXPECT_EQ(platform::CloseWindowAndWait(window, 1000), platform::CloseOutcome::StillRunning);
+         EXPECT_EQ(platform::FindTopWindow("TContractStays", {"Save changes - Trovamix"}), window);
+     }},
+    // The system reads a text only up to its first zero.
+    {"a caption or class that holds a zero character finds no window",
+     [](Fixture& f) {
+         f.AddWindow("TContractForm", "Notes");
+         f.AddWindow("TContractForm", "");
+         EXPECT_EQ(platform::FindTopWindow("TContractForm", {std::string("Notes\0 - Trovamix", 17)}), nullptr);
+         EXPECT_EQ(platform::FindTopWindow("TContractForm", {std::string("\0Notes - Trovamix", 17)}), nullptr);
+         EXPECT_EQ(platform::FindTopWindow(std::string("TContractForm\0x", 15), {"Notes"}), nullptr);
+     }},
+    // ---- The program's current folder
+    {"the current folder cannot be removed until the program leaves it",
+     [](Fixture& f) {
+         const std::string folder = f.Folder() + "\\current";
+         f.MakeFolder(folder);
+         f.SetCurrentFolder(folder);
+         EXPECT_EQ(platform::RemoveEmptyFolder(folder), platform::kErrorSharingViolation);
+         platform::LeaveTheCurrentFolder();
+         EXPECT_EQ(platform::RemoveEmptyFolder(folder), 0u);
+         EXPECT_FALSE(platform::FolderExists(folder));
      }},
 };
 

@@ -106,6 +106,7 @@ public:
         }
         for (HWND window : windows_)
             if (IsWindow(window)) DestroyWindow(window);
+        if (!currentBefore_.empty()) SetCurrentDirectoryW(currentBefore_.c_str());
     }
 
     WineFixture(const WineFixture&) = delete;
@@ -181,19 +182,49 @@ public:
     }
 
     platform::WindowHandle AddWindow(const std::string& className, const std::string& caption) override {
+        return MakeWindow(className, caption, DefWindowProcW);  // which destroys the window on WM_CLOSE
+    }
+
+    platform::WindowHandle AddWindowThatStays(const std::string& className, const std::string& caption) override {
+        return MakeWindow(className, caption, StaysOpen);
+    }
+
+    void SetCurrentFolder(const std::string& path) override {
+        if (currentBefore_.empty()) {
+            wchar_t before[MAX_PATH + 1];
+            const DWORD length = GetCurrentDirectoryW(MAX_PATH + 1, before);
+            if (length == 0 || length > MAX_PATH) Fail("cannot read the current folder", GetLastError());
+            currentBefore_.assign(before, length);
+        }
+        if (!SetCurrentDirectoryW(Wide(path).c_str())) Fail("cannot make " + path + " the current folder", GetLastError());
+    }
+
+private:
+    static LRESULT CALLBACK StaysOpen(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        return message == WM_CLOSE ? 0 : DefWindowProcW(window, message, wParam, lParam);
+    }
+
+    platform::WindowHandle MakeWindow(const std::string& className, const std::string& caption, WNDPROC procedure) {
         const std::wstring wideClass = Wide(className);
         WNDCLASSW windowClass{};
-        windowClass.lpfnWndProc = DefWindowProcW;  // which destroys the window on WM_CLOSE
+        windowClass.lpfnWndProc = procedure;
         windowClass.hInstance = GetModuleHandleW(nullptr);
         windowClass.lpszClassName = wideClass.c_str();
-        if (!RegisterClassW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-            Fail("cannot register " + className, GetLastError());
+        if (!RegisterClassW(&windowClass)) {
+            WNDCLASSW registered{};
+            if (GetLastError() != ERROR_CLASS_ALREADY_EXISTS) Fail("cannot register " + className, GetLastError());
+            if (!GetClassInfoW(windowClass.hInstance, wideClass.c_str(), &registered) ||
+                registered.lpfnWndProc != procedure)
+                Fail("the class " + className + " serves windows of another kind");
+        }
         HWND window = CreateWindowExW(0, wideClass.c_str(), Wide(caption).c_str(), WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
                                       nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
         if (!window) Fail("cannot make a window " + caption, GetLastError());
         windows_.push_back(window);
         return window;
     }
+
+public:
 
     void SetVariable(const std::string& name, const std::string& value) override {
         if (!SetEnvironmentVariableW(Wide(name).c_str(), value.empty() ? nullptr : Wide(value).c_str()))
@@ -268,6 +299,7 @@ private:
     std::vector<std::pair<std::string, std::unique_ptr<winetest::HeldFile>>> sharing_;
     winetest::RegistryOverride registry_;
     std::vector<HWND> windows_;
+    std::wstring currentBefore_;  // the current folder before the row set one
     std::vector<std::string> variables_;
     std::vector<std::unique_ptr<Copy>> copies_;
     std::unique_ptr<Sender> sender_;

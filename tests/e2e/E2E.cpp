@@ -30,6 +30,16 @@ std::string IncompleteText(const std::string& dataFolder, const std::string& sta
     return kIncompleteOpening + dataFolder + "\r\n\r\nWhat stayed:\r\n" + stayedLines + "\r\n" + advice;
 }
 
+std::string StillRunningText(const std::string& dataFolder, const std::string& stayedLines) {
+    const std::string opening = "Trovamix is still running, so it could not be completely uninstalled.\r\n\r\n";
+    const std::string advice = "Close Trovamix, then click Uninstall again.";
+    if (stayedLines.empty())
+        return opening + "Its data folder\r\n" + dataFolder +
+               "\r\nhas been removed, but what Trovamix saves when it closes may bring data back.\r\n\r\n" + advice;
+    return opening + "Some of its data is still in the folder\r\n" + dataFolder + "\r\n\r\nWhat stayed:\r\n" +
+           stayedLines + "\r\nWhat Trovamix saves when it closes may bring more data back.\r\n" + advice;
+}
+
 void E2E::SetUp() {
     const std::string appData = AppDataFolder();
     ASSERT_TRUE(!appData.empty() && IsFolder(appData)) << "the prefix has no application-data folder: "
@@ -50,7 +60,7 @@ Cd E2E::MakeCd(const CdOptions& options) { return LayOutCd(CaseFolder() + "\\cd"
 
 void E2E::UninstallOnce(const Cd& cd, const std::function<void(Program&, const Box&, ULONGLONG)>& atBox,
                         const RunSteps& steps) {
-    Program program(cd.exe);
+    Program program(cd.exe, Program::kStartBoundMs, steps.currentFolder);
     const ULONGLONG started = Now();
     if (steps.start) steps.start(program);
     else program.ClickOn(program.uninstallButton);

@@ -46,10 +46,14 @@ constexpr char kSuccessText[] = "Trovamix has been successfully uninstall!";
 // that fits what stayed.
 constexpr char kByHandAdvice[] = "You can delete the rest of that folder by hand.";
 std::string IncompleteText(const std::string& dataFolder, const std::string& stayedLines, const std::string& advice);
+// The box when the catalog still ran once the wait for it was over: the
+// data folder went (no stayed lines), or what stayed is named.
+std::string StillRunningText(const std::string& dataFolder, const std::string& stayedLines);
 
 // How a run goes besides its box: what starts it, what happens before the
 // box shows, how long the box may take, and what follows its OK.
 struct RunSteps {
+    std::string currentFolder;                // the program's; default: the Windows folder
     std::function<void(Program&)> start;      // default: a click on Uninstall
     std::function<void(Program&)> meanwhile;  // once started
     DWORD boxBoundMs = 15000;

@@ -49,7 +49,7 @@ void ExpectReportThenEnd(Program& program, const Box& box, const std::string& pa
 class Errors : public E2E {
 protected:
     void Run(bool dataFolderOnCd, const std::string& message, const char* exeName = "Uninstall.exe") {
-        const Cd cd = MakeCd(CdOptions{nullptr, dataFolderOnCd, exeName});
+        const Cd cd = MakeCd(CdOptions{std::nullopt, dataFolderOnCd, exeName});
         const std::string data = FreshDataFolder();
         MakeFile(data + "\\marker.txt", "m");
         MakeFile(data + "\\sub\\s.txt", "s");

@@ -130,6 +130,11 @@ TEST_F(Uninstall, NoTitle) {
     });
 }
 
+// A catalog still running once the wait for it is over may write its data
+// back as it closes: the data folder goes all the same, and the box says
+// that the catalog still runs and what to do, never that all went well.
+// One hangs (its window reads no messages); one answers the close request
+// and stays open, as it does when it asks "Save changes?".
 TEST_F(Uninstall, HungCatalog) {
     const Cd cd = MakeCd();
     MakeFile(FreshDataFolder() + "\\settings.dat", "s");
@@ -141,12 +146,67 @@ TEST_F(Uninstall, HungCatalog) {
     steps.boxBoundMs = 20000;
     UninstallOnce(
         cd,
-        [](Program& program, const Box& box, ULONGLONG elapsed) {
+        [&](Program& program, const Box& box, ULONGLONG elapsed) {
             Note(Format("the box appeared %llu ms after the click", elapsed));
             EXPECT_LE(elapsed, 15000u) << "the box appears within 15 s despite the hung catalog window";
-            ExpectRemovedWhole(program, box);
+            EXPECT_FALSE(Exists(DataFolder())) << "the data folder is removed; " << Leftovers(DataFolder());
+            ExpectResultBox(program, box, StillRunningText(DataFolder() + "\\", ""));
+            EXPECT_TRUE(hung.process().Alive()) << "fixture: the hung catalog still runs";
         },
         steps);
+}
+
+TEST_F(Uninstall, CatalogStaysOpen) {
+    const Cd cd = MakeCd();
+    const std::string data = FreshDataFolder();
+    MakeFile(data + "\\settings.dat", "s");
+    MakeFile(data + "\\covers\\a.jpg", "j");
+    CatalogOptions options;
+    options.caption = kCatalogCaption;
+    options.stays = true;
+    StandInCatalog catalog(options);
+    RunSteps steps;
+    steps.boxBoundMs = 25000;
+    UninstallOnce(
+        cd,
+        [&](Program& program, const Box& box, ULONGLONG elapsed) {
+            Note(Format("the box appeared %llu ms after the click", elapsed));
+            EXPECT_TRUE(catalog.Closed()) << "the catalog was asked to close";
+            EXPECT_TRUE(IsWindow(catalog.Window())) << "fixture: the catalog's window stays open";
+            EXPECT_GE(elapsed, 9000u) << "the catalog was given its time to end";
+            EXPECT_FALSE(Exists(data)) << "the data folder is removed; " << Leftovers(data);
+            ExpectResultBox(program, box, StillRunningText(data + "\\", ""));
+        },
+        steps);
+}
+
+// A catalog may start the uninstaller in a folder of its own data (after an
+// Open dialog there): the program's own current folder keeps nothing.
+TEST_F(Uninstall, StartedInsideTheDataFolder) {
+    const Cd cd = MakeCd();
+    const std::string data = FreshDataFolder();
+    MakeFile(data + "\\covers\\old\\a.jpg", "j");
+    MakeFile(data + "\\settings.dat", "s");
+    RunSteps steps;
+    steps.currentFolder = data + "\\covers\\old";
+    UninstallOnce(cd, [](Program& program, const Box& box, ULONGLONG) { ExpectRemovedWhole(program, box); }, steps);
+}
+
+// The system reads a caption only up to a zero byte: a title that holds one
+// would name another program's window, "Notes" or one with no caption. No
+// window's caption holds a zero byte, so none is asked to close.
+TEST_F(Uninstall, TitleWithAZeroByte) {
+    StandInCatalog notes("Notes");
+    StandInCatalog untitled("");
+    for (const std::string& title : {std::string("Notes\0 Spring", 13), std::string("\0Notes", 6)}) {
+        SCOPED_TRACE("title=" + Quote(title));
+        const Cd cd = MakeCd(CdOptions{"[General]\r\ntitle=" + title + "\r\n"});
+        MakeFile(FreshDataFolder() + "\\settings.dat", "s");
+        UninstallOnce(cd, [&](Program& program, const Box& box, ULONGLONG) { ExpectRemovedWhole(program, box); });
+        EXPECT_FALSE(notes.Closed()) << "the TFORM1 window \"Notes\" is left alone";
+        EXPECT_FALSE(untitled.Closed()) << "the TFORM1 window with no caption is left alone";
+    }
+    EXPECT_TRUE(IsWindow(notes.Window()) && IsWindow(untitled.Window())) << "both windows still exist";
 }
 
 // The catalog's process holds a file 1.5 s past its window: the removal

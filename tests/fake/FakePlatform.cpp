@@ -112,6 +112,7 @@ struct State {
     std::vector<const Node*> listed;  // folders being listed, outermost first
     int mostListed = 0;
     std::vector<std::string> removedWhileListed;
+    const Node* current = nullptr;  // the program's current folder, when it is one of the tree's
     std::map<std::pair<std::string, std::string>, unsigned> failures;  // op, NameKey of the path
     std::map<std::string, Listing> listingFailures;                    // NameKey of the folder
 
@@ -442,6 +443,12 @@ void HoldOpenSharingDelete(const std::string& path, int releaseAfterMs) {
 
 void LetGo(const std::string& path) { Release(Existing(path)); }
 
+void SetCurrentFolder(const std::string& path) {
+    const Node* node = Existing(path);
+    if (!node->folder || node->link) throw std::invalid_argument("fake: no folder " + path);
+    g.current = node;
+}
+
 void Fail(const std::string& op, const std::string& path, unsigned error) { g.failures[{op, NameKey(path)}] = error; }
 
 void FailListingAfter(const std::string& folder, std::size_t entries, unsigned error) {
@@ -539,6 +546,8 @@ const std::vector<platform::WindowHandle>& ShellOwners() { return g.shellOwners;
 
 platform::WindowHandle AddTopWindow(const std::string& className, const std::string& caption,
                                     WindowBehaviour behaviour) {
+    if (className.find('\0') != std::string::npos || caption.find('\0') != std::string::npos)
+        throw std::invalid_argument("fake: no window's class or caption holds a zero character");
     auto handle = reinterpret_cast<platform::WindowHandle>(g.nextWindow += 0x10);
     g.windows.push_back(TopWindow{handle, className, caption, std::move(behaviour)});
     return handle;
@@ -633,6 +642,8 @@ unsigned RemoveEmptyFolder(const std::string& path) {
     Node* node = reached.node;
     if (!node->folder) return Logged("rmdir", path, kErrorDirectory);
     if (!node->parent || node->readOnly) return Logged("rmdir", path, kErrorAccessDenied);
+    // The program itself holds its current folder open, without delete sharing.
+    if (node == g.current) return Logged("rmdir", path, kErrorSharingViolation);
     // A junction goes by itself, whatever its target holds.
     if (!node->link && !node->children.empty()) return Logged("rmdir", path, kErrorDirNotEmpty);
     if (std::count(g.listed.begin(), g.listed.end(), node)) {
@@ -727,33 +738,47 @@ WindowHandle FindTopWindow(const std::string& className, const CodePageText& cap
     return nullptr;
 }
 
-void CloseWindowAndWait(WindowHandle handle, unsigned timeoutMs) {
+CloseOutcome CloseWindowAndWait(WindowHandle handle, unsigned timeoutMs) {
     TopWindow* window = WindowOf(handle);
     const std::string caption = window ? window->caption : std::string();
     g.closeRequests.push_back(CloseRequest{handle, caption, timeoutMs});
-    // A copy: what runs on its events may add windows.
-    const WindowBehaviour behaviour = window ? window->behaviour : WindowBehaviour();
-    if (!window || !window->alive || !behaviour.answers || behaviour.answerMs > timeoutMs) {
-        if (window && window->alive) Advance(timeoutMs);
+    // A window gone already has nothing left to answer, nor a program to wait for.
+    if (!window || !window->alive) {
         Record("close-request", caption, false);
-        return;
+        return CloseOutcome::Ended;
+    }
+    // A copy: what runs on its events may add windows.
+    const WindowBehaviour behaviour = window->behaviour;
+    if (!behaviour.answers || behaviour.answerMs > timeoutMs) {
+        Advance(timeoutMs);
+        Record("close-request", caption, false);
+        return CloseOutcome::StillRunning;
     }
     const bool ended = window->ended;
     if (behaviour.closes) window->alive = false;
     const unsigned left = timeoutMs - behaviour.answerMs;
-    window->ended = behaviour.endsAfterMs >= 0 && static_cast<unsigned>(behaviour.endsAfterMs) <= left;
+    const bool endsInTime = behaviour.endsAfterMs >= 0 && static_cast<unsigned>(behaviour.endsAfterMs) <= left;
+    window->ended = endsInTime;
+    // Its windows go with its program.
+    if (endsInTime) window->alive = false;
     Advance(behaviour.answerMs);
     Record("close-request", caption);
     if (behaviour.onClose) behaviour.onClose();
     Waiting();
-    if (ended) return;  // nothing left to wait for
-    if (behaviour.endsAfterMs < 0 || static_cast<unsigned>(behaviour.endsAfterMs) > left) {
+    if (ended) return CloseOutcome::Ended;  // nothing left to wait for
+    if (!endsInTime) {
         Advance(left);
-        return;
+        return CloseOutcome::StillRunning;
     }
     Advance(static_cast<std::uint32_t>(behaviour.endsAfterMs));
     Record("process-end", caption);
     if (behaviour.onEnd) behaviour.onEnd();
+    return CloseOutcome::Ended;
+}
+
+void LeaveTheCurrentFolder() {
+    Record("leave-current-folder", g.current ? FullPath(g.current) : std::string());
+    g.current = nullptr;
 }
 
 std::uint32_t TickCount() { return g.now; }

@@ -84,6 +84,7 @@ inline constexpr const char* kLoggedOps[] = {
     "exe-path", "read-file", "list", "delete", "rmdir", "rmlink", "is-link", "is-read-only", "folder-exists",
     "reg-open",  // the root ("HKCU" or "HKLM"), a separator and the key's path
     "reg-query", "expand", "shell-appdata", "find-window", "close-request", "process-end",
+    "leave-current-folder",  // the current folder left, when it was one of the tree's
     "pause",  // its milliseconds
     "turn",   // its name; ok when taken
     "turn-end",
@@ -145,6 +146,9 @@ void HoldOpen(const std::string& path);
 // or at LetGo; when negative, only at LetGo.
 void HoldOpenSharingDelete(const std::string& path, int releaseAfterMs = -1);
 void LetGo(const std::string& path);
+// The program's current folder, which it holds open: removing that folder
+// fails (32) until platform::LeaveTheCurrentFolder. None after Reset.
+void SetCurrentFolder(const std::string& path);
 
 // Every later call of the op (read-file, list, delete, rmdir or rmlink) on
 // this path fails with the error, touching nothing.

@@ -52,7 +52,7 @@ class BoxText : public FakeTest, public ::testing::WithParamInterface<TextCase> 
 
 TEST_P(BoxText, NamesWhatStayedWithItsReasonAndAdvice) {
     const TextCase& c = GetParam();
-    EXPECT_EQ(ResultText(c.folder, ReportOf(c)),
+    EXPECT_EQ(ResultText(c.folder, ReportOf(c), CatalogAfterRemoval::NotRunning),
               "Trovamix could not be completely uninstalled.\r\n\r\nSome of its data is still in the folder\r\n" +
                   c.folder + "\\\r\n\r\nWhat stayed:\r\n" + c.lines + "\r\n" + c.advice);
 }
@@ -111,7 +111,29 @@ INSTANTIATE_TEST_SUITE_P(
     LabelName());
 
 TEST(BoxTextWhenAllWent, IsTheSuccessText) {
-    EXPECT_EQ(ResultText(kFolder, RemovalReport()), "Trovamix has been successfully uninstall!");
+    EXPECT_EQ(ResultText(kFolder, RemovalReport(), CatalogAfterRemoval::NotRunning),
+              "Trovamix has been successfully uninstall!");
+}
+
+// A catalog still running may write its data back as it closes: the box
+// never reads as success then, and says what to do.
+const char kStillRunning[] = "Trovamix is still running, so it could not be completely uninstalled.\r\n\r\n";
+const char kCloseThenAgain[] = "Close Trovamix, then click Uninstall again.";
+
+TEST(BoxTextWhileTheCatalogRuns, SaysSoWhenAllWent) {
+    EXPECT_EQ(ResultText(kFolder, RemovalReport(), CatalogAfterRemoval::StillRunning),
+              kStillRunning + std::string("Its data folder\r\n") + kFolder +
+                  "\\\r\nhas been removed, but what Trovamix saves when it closes may bring data back.\r\n\r\n" +
+                  kCloseThenAgain);
+}
+
+TEST(BoxTextWhileTheCatalogRuns, NamesWhatStayedAndSaysSo) {
+    TextCase c{"", {kReadOnlyFile, File("open.db", StayReason::InUse, 32)}, 2, {}, "", ""};
+    EXPECT_EQ(ResultText(kFolder, ReportOf(c), CatalogAfterRemoval::StillRunning),
+              kStillRunning + std::string("Some of its data is still in the folder\r\n") + kFolder +
+                  "\\\r\n\r\nWhat stayed:\r\nsub\\deep\\locked.txt: read-only\r\nopen.db: in use by another "
+                  "program\r\n\r\nWhat Trovamix saves when it closes may bring more data back.\r\n" +
+                  kCloseThenAgain);
 }
 
 }  // namespace

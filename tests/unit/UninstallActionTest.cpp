@@ -30,6 +30,18 @@ std::string Incomplete(const std::string& folder, const std::string& stayed, con
            "\r\n\r\n" + (stayed.empty() ? "" : "What stayed:\r\n" + stayed + "\r\n") + advice;
 }
 
+// The box when the catalog still ran once its wait was over: the folder went
+// (no stayed lines) or it names what stayed.
+std::string StillRunning(const std::string& folder, const std::string& stayed) {
+    const std::string opening = "Trovamix is still running, so it could not be completely uninstalled.\r\n\r\n";
+    const std::string advice = "Close Trovamix, then click Uninstall again.";
+    if (stayed.empty())
+        return opening + "Its data folder\r\n" + folder +
+               "\r\nhas been removed, but what Trovamix saves when it closes may bring data back.\r\n\r\n" + advice;
+    return opening + "Some of its data is still in the folder\r\n" + folder + "\r\n\r\nWhat stayed:\r\n" + stayed +
+           "\r\nWhat Trovamix saves when it closes may bring more data back.\r\n" + advice;
+}
+
 class UninstallAction : public FakeTest {
 protected:
     void SetUp() override {
@@ -117,6 +129,8 @@ struct CatalogCase {
     std::vector<std::string> steps;  // close, end and removal events, in order
     bool folderGone;
     std::uint32_t ms;  // from the click to the box
+    bool stillRunning;  // once the wait was over
+    bool windowStays = false;  // it handles the request and stays open (it asks "Save changes?")
 };
 
 class CatalogProcess : public UninstallAction, public ::testing::WithParamInterface<CatalogCase> {};
@@ -130,6 +144,7 @@ TEST_P(CatalogProcess, IsWaitedForWithinTheBoundBeforeTheRemoval) {
     catalog.answerMs = c.answerMs;
     catalog.answers = c.answers;
     catalog.endsAfterMs = c.endsAfterMs;
+    catalog.closes = !c.windowStays;
     if (c.lettingGoOnEnd) {
         fake::HoldOpen(held);
         catalog.onEnd = [held] { fake::LetGo(held); };
@@ -142,8 +157,9 @@ TEST_P(CatalogProcess, IsWaitedForWithinTheBoundBeforeTheRemoval) {
     EXPECT_EQ(LogOf({"close-request", "process-end", "list"}), c.steps);
     EXPECT_EQ(fake::Exists(kDataFolder), !c.folderGone);
     EXPECT_EQ(fake::Messages().at(0).shownAt - start, c.ms);
-    EXPECT_EQ(Said(), c.folderGone ? std::string(kSuccess)
-                                   : Incomplete(kDataFolder, "catalog.db: in use by another program\r\n", kTryAgain));
+    const std::string inUse = c.folderGone ? "" : "catalog.db: in use by another program\r\n";
+    if (c.stillRunning) EXPECT_EQ(Said(), StillRunning(kDataFolder, inUse));
+    else EXPECT_EQ(Said(), c.folderGone ? std::string(kSuccess) : Incomplete(kDataFolder, inUse, kTryAgain));
 }
 
 const std::string kCaption = "Spring Catalog - Trovamix";
@@ -152,16 +168,21 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CatalogProcess,
     ::testing::Values(
         CatalogCase{"ends at once", 0, true, 0, true,
-                    {"close-request " + kCaption, "process-end " + kCaption, "list " + kFolder}, true, 0},
+                    {"close-request " + kCaption, "process-end " + kCaption, "list " + kFolder}, true, 0, false},
+        // However slowly, within the bound.
         CatalogCase{"lets go late", 300, true, 1500, true,
-                    {"close-request " + kCaption, "process-end " + kCaption, "list " + kFolder}, true, 1800},
+                    {"close-request " + kCaption, "process-end " + kCaption, "list " + kFolder}, true, 1800, false},
+        CatalogCase{"ends at the bound", 2000, true, 8000, true,
+                    {"close-request " + kCaption, "process-end " + kCaption, "list " + kFolder}, true, 10000, false},
         CatalogCase{"never ends", 2000, true, -1, true, {"close-request " + kCaption, "list " + kFolder}, false,
-                    10000},
+                    10000, true},
         CatalogCase{"ends after the bound", 2000, true, 8500, true, {"close-request " + kCaption, "list " + kFolder},
-                    false, 10000},
+                    false, 10000, true},
         CatalogCase{"answers after the bound", 12000, true, 0, false,
-                    {"close-request " + kCaption, "list " + kFolder}, true, 10000},
-        CatalogCase{"hangs", 0, false, 0, false, {"close-request " + kCaption, "list " + kFolder}, true, 10000}),
+                    {"close-request " + kCaption, "list " + kFolder}, true, 10000, true},
+        CatalogCase{"hangs", 0, false, 0, false, {"close-request " + kCaption, "list " + kFolder}, true, 10000, true},
+        CatalogCase{"stays open", 0, true, -1, false, {"close-request " + kCaption, "list " + kFolder}, true, 10000,
+                    true, true}),
     LabelName());
 
 TEST_F(UninstallAction, NoCatalogWindowMeansNoWait) {
@@ -173,6 +194,37 @@ TEST_F(UninstallAction, NoCatalogWindowMeansNoWait) {
     EXPECT_THAT(fake::Log("close-request"), IsEmpty());
     EXPECT_THAT(fake::Log("process-end"), IsEmpty());
     EXPECT_EQ(fake::Messages().at(0).shownAt, start);
+}
+
+// The system reads a caption only up to a zero byte: a title that holds one
+// would name another program's window ("Notes", or one with no caption).
+// No window's caption holds a zero byte, so none is asked to close.
+TEST_F(UninstallAction, ATitleWithAZeroByteAsksNoWindowToClose) {
+    for (const std::string& title : {std::string("Notes\0 more", 11), std::string("\0Notes", 6)}) {
+        fake::Reset();
+        BuildMainWindow(Form1, nullptr);
+        Catalog(kAppData, "title=" + title + "\r\n");
+        fake::MakeFile(kAppData + "\\Trovamix\\catalog.db");
+        fake::AddTopWindow("TFORM1", "Notes");
+        fake::AddTopWindow("TFORM1", "");
+        ClickUninstall();
+        EXPECT_THAT(fake::Log("find-window"), ElementsAre("TFORM1|" + title + " - Trovamix"));
+        EXPECT_THAT(fake::CloseRequests(), IsEmpty()) << "title " << ::testing::PrintToString(title);
+        EXPECT_FALSE(fake::Exists(kDataFolder));
+        EXPECT_EQ(Said(), kSuccess);
+    }
+}
+
+// A catalog may start the uninstaller with its own current folder inside the
+// data folder: the program's hold on it must not keep the folder.
+TEST_F(UninstallAction, ItsOwnCurrentFolderKeepsNothing) {
+    Catalog(kAppData);
+    fake::MakeFile(kFolder + "\\Covers\\Old\\a.jpg");
+    fake::SetCurrentFolder(kFolder + "\\Covers\\Old");
+    ClickUninstall();
+    EXPECT_FALSE(fake::Exists(kDataFolder));
+    EXPECT_EQ(Said(), kSuccess);
+    EXPECT_LT(fake::IndexOf("leave-current-folder"), fake::IndexOf("list")) << "left before the removal";
 }
 
 TEST_F(UninstallAction, OnlyTheFirstMatchingCatalogWindowIsAskedToClose) {
@@ -550,7 +602,7 @@ TEST_F(UninstallAction, WaitsKeepTheirBoundsWhateverArrivesMeanwhile) {
     EXPECT_EQ(fake::Messages().at(0).shownAt - start, 2000u + 10000u + 2000u) << "the turn, the catalog, the pending name";
     EXPECT_THAT(fake::Log("message"),
                 ElementsAre("Uninstaller|" +
-                            Incomplete(kDataFolder, "covers\\a.jpg: in use by another program\r\n", kTryAgain)));
+                            StillRunning(kDataFolder, "covers\\a.jpg: in use by another program\r\n")));
     EXPECT_EQ(fake::Log("post-close").size(), 1u) << "the close requests kept are honoured once";
 }
 

@@ -229,7 +229,7 @@ Cd LayOutCd(const std::string& folder, const std::string& exe, const CdOptions& 
     Cd cd{FreshFolder(folder), folder + "\\" + options.exeName};
     CopyFileTo(exe, cd.exe);
     if (options.dataFolder) MakeFolder(folder + "\\data");
-    if (options.catalogIni) MakeFile(folder + "\\data\\catalog.ini", options.catalogIni);
+    if (options.catalogIni) MakeFile(folder + "\\data\\catalog.ini", *options.catalogIni);
     return cd;
 }
 
@@ -281,7 +281,7 @@ HWND FindMainWindow(DWORD processId) {
 
 }  // namespace
 
-Program::Program(const std::string& exe, DWORD boundMs) : Process(exe, "") {
+Program::Program(const std::string& exe, DWORD boundMs, const std::string& folder) : Process(exe, "", folder) {
     WaitForInputIdle(Handle(), 10000);
     WaitFor(
         [&] {

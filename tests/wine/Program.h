@@ -95,7 +95,7 @@ struct Cd {
     std::string exe;
 };
 struct CdOptions {
-    const char* catalogIni = nullptr;  // nullptr: no catalog.ini
+    std::optional<std::string> catalogIni;  // its bytes, zeros too; none: no catalog.ini
     bool dataFolder = true;            // false: no data\ at all
     const char* exeName = "Uninstall.exe";
 };
@@ -118,9 +118,9 @@ Box ReadBox(HWND box);
 class Program : public Process {
 public:
     static constexpr DWORD kStartBoundMs = 30000;
-    // Starts the exe and waits for its window "Uninstaller" and controls;
-    // throws if they do not come.
-    explicit Program(const std::string& exe, DWORD boundMs = kStartBoundMs);
+    // Starts the exe in `folder` (default: the Windows folder) and waits for
+    // its window "Uninstaller" and controls; throws if they do not come.
+    explicit Program(const std::string& exe, DWORD boundMs = kStartBoundMs, const std::string& folder = std::string());
 
     HWND window = nullptr;
     HWND uninstallButton = nullptr;

@@ -26,6 +26,7 @@ StandInCatalog::StandInCatalog(const CatalogOptions& options) : options_(options
     if (options.lingerMs) arguments += Format(" --linger %lu", options.lingerMs);
     if (!options.marker.empty()) arguments += " --marker " + Quoted(options.marker);
     if (options.hang) arguments += " --hang";
+    if (options.stays) arguments += " --stays";
     if (options.visible) arguments += " --visible";
     if (options.broadcast) arguments += " --broadcast";
     process_ = Process(SelfFolder() + "standin.exe", arguments);
@@ -108,6 +109,7 @@ LRESULT CALLBACK CatalogProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
             g_state.closed = true;
             WriteReport();
         }
+        if (g_state.options.stays) return 0;
         if (g_state.file != INVALID_HANDLE_VALUE && !g_state.options.lingerMs && !g_state.options.broadcast) {
             CloseHandle(g_state.file);
             g_state.file = INVALID_HANDLE_VALUE;
@@ -186,6 +188,7 @@ int StandInMain() {
         const std::string& option = arguments[i];
         const bool hasValue = i + 1 < arguments.size();
         if (option == "--hang") options.hang = true;
+        else if (option == "--stays") options.stays = true;
         else if (option == "--visible") options.visible = true;
         else if (option == "--broadcast") options.broadcast = true;
         else if (option == "--caption" && hasValue) options.caption = arguments[++i];
@@ -196,7 +199,7 @@ int StandInMain() {
         else {
             std::fprintf(stderr,
                          "usage: standin.exe --caption TEXT [--hold FILE] [--linger MS] [--marker FILE] "
-                         "[--report FILE] [--hang] [--visible] [--broadcast] | --make-window\n");
+                         "[--report FILE] [--hang] [--stays] [--visible] [--broadcast] | --make-window\n");
             return 2;
         }
     }

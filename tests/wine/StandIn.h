@@ -24,6 +24,9 @@ struct CatalogOptions {
     std::string marker;
     // Pumps no message after making its window: a hung catalog.
     bool hang = false;
+    // Handles the close request and stays open, as a catalog that asks
+    // "Save changes?" does until the user answers.
+    bool stays = false;
     // Shown (the demo's); hidden otherwise: hiding a shown window takes Wine
     // about 2 s under Xvfb with no window manager.
     bool visible = false;
@@ -39,7 +42,7 @@ public:
     // Starts the process and waits for its window (and the held file); throws.
     explicit StandInCatalog(const CatalogOptions& options);
     // Just a window with that caption.
-    explicit StandInCatalog(const std::string& caption) : StandInCatalog(CatalogOptions{caption, {}, 0, {}, false, false, false}) {}
+    explicit StandInCatalog(const std::string& caption) : StandInCatalog(Captioned(caption)) {}
     ~StandInCatalog();
     StandInCatalog(const StandInCatalog&) = delete;
     StandInCatalog& operator=(const StandInCatalog&) = delete;
@@ -56,6 +59,11 @@ public:
     std::optional<ULONGLONG> BroadcastTime() const;
 
 private:
+    static CatalogOptions Captioned(const std::string& caption) {
+        CatalogOptions options;
+        options.caption = caption;
+        return options;
+    }
     std::string Report() const;
     CatalogOptions options_;
     std::string report_;
@@ -64,7 +72,8 @@ private:
 };
 
 // standin.exe's entry: --caption TEXT [--hold FILE] [--linger MS]
-// [--marker FILE] [--report FILE] [--hang] [--visible] [--broadcast]; or
+// [--marker FILE] [--report FILE] [--hang] [--stays] [--visible]
+// [--broadcast]; or
 // --make-window,
 // which makes and destroys one window without limiting where DLLs are
 // loaded from. Ends by itself within a few minutes at the latest.

@@ -311,11 +311,25 @@ std::string AppDataFolderFromShell(WindowHandle owner) {
 }
 
 // The one A call: the caption is in the catalog's code page, as it set it.
+// The system reads a text only up to its first zero, so one that holds a
+// zero would name another window: a caption no window can have.
 WindowHandle FindTopWindow(const std::string& className, const CodePageText& caption) {
+    if (className.find('\0') != std::string::npos || caption.bytes.find('\0') != std::string::npos) return nullptr;
     return FindWindowA(className.c_str(), caption.bytes.c_str());
 }
 
-void CloseWindowAndWait(WindowHandle window, unsigned timeoutMs) {
+namespace {
+
+// The window is still there, and still that program's: a window handle may
+// be used again once its window has gone.
+bool StillThere(HWND window, DWORD processId) {
+    DWORD now = 0;
+    return IsWindow(window) && GetWindowThreadProcessId(window, &now) && now == processId;
+}
+
+}  // namespace
+
+CloseOutcome CloseWindowAndWait(WindowHandle window, unsigned timeoutMs) {
     const HWND handle = static_cast<HWND>(window);
     // Taken before the request: once the window has gone, nothing leads to
     // its process. Our own process is never waited for.
@@ -324,9 +338,21 @@ void CloseWindowAndWait(WindowHandle window, unsigned timeoutMs) {
     const Owned<Process> process(id && id != GetCurrentProcessId() ? OpenProcess(SYNCHRONIZE, FALSE, id) : nullptr);
     const DWORD start = GetTickCount();
     DWORD_PTR result = 0;
-    if (!SendMessageTimeoutW(handle, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, timeoutMs, &result)) return;
+    // A window that hangs, or answers too late, is still running.
+    if (!SendMessageTimeoutW(handle, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, timeoutMs, &result) && StillThere(handle, id))
+        return CloseOutcome::StillRunning;
     const DWORD spent = GetTickCount() - start;
-    if (process && spent < timeoutMs) WaitAnswering(process.Get(), timeoutMs - spent);
+    if (process)
+        return WaitAnswering(process.Get(), spent < timeoutMs ? timeoutMs - spent : 0) ? CloseOutcome::Ended
+                                                                                       : CloseOutcome::StillRunning;
+    // A program that may not be waited for tells only by its window.
+    return StillThere(handle, id) ? CloseOutcome::StillRunning : CloseOutcome::Ended;
+}
+
+void LeaveTheCurrentFolder() {
+    std::vector<wchar_t> folder(MAX_PATH + 1);
+    const UINT length = GetSystemDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
+    if (length && length < folder.size()) SetCurrentDirectoryW(folder.data());
 }
 
 std::uint32_t TickCount() { return GetTickCount(); }
