@@ -10,7 +10,9 @@
 #include "platform/Application.h"
 #include "platform/Platform.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 MainForm* Form1 = nullptr;
 
@@ -89,78 +91,53 @@ void BuildMainWindow(MainForm*& form, toolkit::Control* parent) {
     ClearBigIcon(window);
 }
 
-MainForm::Uninstalling::Uninstalling(toolkit::Control* window) : sessionEnd(window, kSessionEndReason) {}
-
 void MainForm::OnExitClick(toolkit::Control* /*sender*/) {
-    if (MadeBeforeTheResultShowed(toolkit::WhenMade())) closeKept_ = true;
-    else toolkit::PostCloseRequest(Window);
+    CarryOut(run_.Take({RunEvent::ExitClicked, toolkit::WhenMade()}));
 }
 
 bool MainForm::OnCloseQuery() {
-    if (!MadeBeforeTheResultShowed(toolkit::WhenMade())) return true;
-    closeKept_ = true;
-    return false;
+    return run_.Take({RunEvent::CloseRequested, toolkit::WhenMade()}) == RunDecision::CloseNow;
 }
 
-// A request is judged by when it was made, not by when it is handled: the
-// box's loop may take one long after the box showed, behind a menu the user
-// lingered in or a long queue.
-bool MainForm::MadeBeforeTheResultShowed(std::uint32_t made) const {
-    return uninstalling_ || (boxesShown_ > 0 && toolkit::NoLaterThan(made, newestBoxShownAt_));
-}
-
-// One click's way: the click is judged by when it was made; made during an
-// uninstall it is kept (KeepClick), else it starts one (UninstallAndReport).
-// That uninstall is over once its result box is on the screen
-// (ResultShown); a click kept till then runs once the box has been drawn,
-// and a close kept runs once every box has been dismissed.
 void MainForm::OnUninstallClick(toolkit::Control* /*sender*/) {
-    if (MadeBeforeTheResultShowed(toolkit::WhenMade())) {
-        // Another program's click starts nothing then; one the user made
-        // runs after this uninstall.
-        if (!toolkit::ClickWasSent()) KeepClick();
-        return;
-    }
-    UninstallAndReport();
+    const Maker maker = toolkit::ClickWasSent() ? Maker::OtherProgram : Maker::User;
+    CarryOut(run_.Take({RunEvent::UninstallClicked, toolkit::WhenMade(), maker}));
 }
 
-void MainForm::KeepClick() {
-    if (uninstalling_) {
-        clickKept_ = true;
-        return;
+void MainForm::CarryOut(RunDecision decision) {
+    switch (decision) {
+    case RunDecision::StartUninstall: UninstallAndReport(); break;
+    case RunDecision::StartOnceDrawn:
+        toolkit::CallWhenDrawn(Window, [this] { CarryOut(run_.Take({RunEvent::Drawn})); });
+        break;
+    case RunDecision::CloseNow: toolkit::PostCloseRequest(Window); break;
+    case RunDecision::KeepClose:
+    case RunDecision::Nothing: break;
     }
-    // The box is up: the second uninstall starts once it can be read.
-    toolkit::CallWhenDrawn(Window, [this] {
-        if (uninstalling_) clickKept_ = true;
-        else UninstallAndReport();
-    });
 }
 
 void MainForm::UninstallAndReport() {
-    uninstalling_.emplace(Window);
-    struct EndsIt {  // also when an error leaves the handler
-        std::optional<Uninstalling>& uninstalling;
-        ~EndsIt() { uninstalling.reset(); }
-    } endsIt{uninstalling_};
-    const std::string text = Uninstall();
-    ++boxesShown_;
-    toolkit::ShowMessage(text, [this](std::uint32_t shownAt) { ResultShown(shownAt); });
-    --boxesShown_;
-    // Every result has been read: a close request kept till now goes ahead.
-    if (closeKept_ && boxesShown_ == 0) {
-        closeKept_ = false;
-        toolkit::PostCloseRequest(Window);
+    // From the click until the result is on the screen: the wait cursor, and
+    // the end of the user's session put off.
+    struct Busy {
+        explicit Busy(toolkit::Control* window) : sessionEnd(window, kSessionEndReason) {}
+        toolkit::WaitCursor cursor;
+        toolkit::SessionEndBlock sessionEnd;
+    };
+    std::optional<Busy> busy(std::in_place, Window);
+    std::string text;
+    try {
+        text = Uninstall();
+    } catch (...) {
+        run_.Take({RunEvent::UninstallFailed});
+        throw;
     }
-}
-
-// The uninstall is over once its result is on the screen.
-void MainForm::ResultShown(std::uint32_t boxShownAt) {
-    uninstalling_.reset();
-    newestBoxShownAt_ = boxShownAt;
-    if (clickKept_) {
-        clickKept_ = false;
-        KeepClick();
-    }
+    run_.Take({RunEvent::ResultReady});
+    toolkit::ShowMessage(text, [this, &busy](std::uint32_t shownAt) {
+        busy.reset();
+        CarryOut(run_.Take({RunEvent::BoxOnScreen, shownAt}));
+    });
+    CarryOut(run_.Take({RunEvent::BoxDismissed}));
 }
 
 std::string MainForm::Uninstall() {

@@ -2,10 +2,9 @@
 #pragma once
 
 #include "FolderWalk.h"
+#include "RunRule.h"
 #include "platform/Toolkit.h"
 
-#include <cstdint>
-#include <optional>
 #include <string>
 
 struct MainForm {
@@ -14,10 +13,11 @@ struct MainForm {
     toolkit::Control* ExitButton = nullptr;
     toolkit::Control* InfoBox = nullptr;
 
+    // The handlers hand each event to the run's rule (RunRule.h, which tells
+    // one click's way) and carry out its decision.
     void OnUninstallClick(toolkit::Control* sender);
     void OnExitClick(toolkit::Control* sender);
-    // Whether the window may close now; a close request made before an
-    // uninstall's result showed is kept until its box has been dismissed.
+    // Whether the window may close now.
     bool OnCloseQuery();
     // Sets result to the value of the last "key=" line of data\catalog.ini
     // beside the executable; leaves it alone when there is none.
@@ -27,34 +27,13 @@ struct MainForm {
     RemovalReport RemoveFolderTree(const std::string& path);
 
 private:
-    // What an uninstall holds from its click until its result box is on
-    // the screen. Its waits answer what other programs send, and the box
-    // handles what waited in the queue before it shows, so any message may
-    // reach the window meanwhile.
-    struct Uninstalling {
-        explicit Uninstalling(toolkit::Control* window);
-        toolkit::WaitCursor busy;
-        toolkit::SessionEndBlock sessionEnd;
-    };
-
-    // A request made at this moment was made before the result of an
-    // uninstall was on the screen, one whose box has not been dismissed
-    // yet (or whose box is still to come). The user's keys and clicks make
-    // their requests by the same clock, and those made before the box never
-    // act on it (platform/Input.h).
-    bool MadeBeforeTheResultShowed(std::uint32_t made) const;
-    // A click the user made during an uninstall: it runs once that
-    // uninstall's box is on the screen and drawn.
-    void KeepClick();
+    void CarryOut(RunDecision decision);
+    // One uninstall and its result box, which stays until it is dismissed.
     void UninstallAndReport();
+    // The uninstall itself: its result box's text.
     std::string Uninstall();
-    void ResultShown(std::uint32_t boxShownAt);
 
-    std::optional<Uninstalling> uninstalling_;
-    bool closeKept_ = false;  // a close request made before a result showed
-    bool clickKept_ = false;  // a click on Uninstall the user made during an uninstall
-    int boxesShown_ = 0;      // result boxes not yet dismissed
-    std::uint32_t newestBoxShownAt_ = 0;  // when the newest of them came on the screen
+    RunRule run_;
 };
 
 // The program's one user interface record. Its window owns it: the record

@@ -1,6 +1,6 @@
-// What the user's keys and clicks mean when the program reads them late.
-// Portable: the Windows toolkit acts on it, and the tests' in-memory one
-// models the same table.
+// What the user's keys and clicks mean when a result box's own loop reads
+// them: portable, so that each toolkit only tells what was typed or clicked,
+// where and when, and does what this says.
 //
 // Windows hands a key to the window that has the focus when the key is
 // read, and a click to whatever stands at its point then, not when it was
@@ -12,10 +12,14 @@
 // made for (the one that had the focus just before the box, or stood at the
 // click's point) as it would have, had it been read at once. A close or a
 // click it makes is the user's, made when the input was; what the program
-// then does with a request made during a run is MainForm's (Unit1.h).
-// Input made once the box was on the screen goes to the box, as on any
-// window.
+// then does with a request made during a run is the run's rule
+// (src/RunRule.h). Input made once the box was on the screen goes to the
+// box, as on any window.
 #pragma once
+
+#include "platform/Platform.h"
+
+#include <cstdint>
 
 namespace toolkit {
 
@@ -54,6 +58,34 @@ constexpr InputRequest RequestOf(UserInput input) {
         if (rule.input == input) return rule.request;
     }
     return InputRequest::Nothing;
+}
+
+// Input a result box's loop reads, as the toolkit found it: what it was
+// where it was made (a click on another program's window is Other), and
+// when it was made.
+struct InputReadByTheBox {
+    UserInput input;
+    std::uint32_t madeAt;
+};
+
+// The box, as the loop reading the input stands: on the screen since a
+// moment, or not yet.
+struct BoxMoment {
+    bool onScreen = false;
+    std::uint32_t at = 0;
+};
+
+struct InputVerdict {
+    bool theBoxs;          // made once the box was on the screen: the box takes it
+    InputRequest request;  // else: what it asks of the window it was made for
+};
+
+// Made after the box came on the screen it is the box's; made before, or at
+// that very moment (nobody answers a box in the moment it appears), it
+// makes the table's request where it was made.
+inline InputVerdict Judge(const InputReadByTheBox& read, const BoxMoment& box) {
+    if (box.onScreen && !platform::NoLaterThan(read.madeAt, box.at)) return {true, InputRequest::Nothing};
+    return {false, RequestOf(read.input)};
 }
 
 }  // namespace toolkit

@@ -168,6 +168,9 @@ void LeaveTheCurrentFolder();
 
 // Milliseconds from some fixed moment; it wraps, so only differences count.
 std::uint32_t TickCount();
+// Whether moment a came no later than b on that clock: compared by their
+// difference, which holds across the wrap (every 49.7 days).
+inline bool NoLaterThan(std::uint32_t a, std::uint32_t b) { return static_cast<std::int32_t>(a - b) <= 0; }
 // Waits this long, answering sent messages as CloseWindowAndWait does. Every
 // wait here ends on time, however many messages keep arriving.
 void Pause(unsigned ms);

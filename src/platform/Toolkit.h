@@ -71,9 +71,6 @@ bool ClickWasSent();
 // waited in the queue or behind a menu; for a message another program
 // sends, it is now.
 std::uint32_t WhenMade();
-// Whether moment a came no later than b; the clock wraps, so moments are
-// compared by their difference.
-inline bool NoLaterThan(std::uint32_t a, std::uint32_t b) { return static_cast<std::int32_t>(a - b) <= 0; }
 
 // Calls `call` from the message loop that runs then, once what is on the
 // screen has been drawn (a box just shown is readable first). One call waits

@@ -8,7 +8,6 @@
 // Not thread-safe: the program has one thread.
 #pragma once
 
-#include "platform/Input.h"
 #include "platform/Layout.h"
 #include "platform/Platform.h"
 #include "platform/Toolkit.h"
@@ -45,8 +44,8 @@ struct Control {
     Control* parent = nullptr;
     std::vector<Control*> children;  // in creation order
     std::string text;
-    // As the system has them, in pixels at dpi: a form's place on the screen
-    // (set only by a DPI change), a control's in the client area; outer sizes.
+    // As the system has them, in pixels at dpi: a control's place in the
+    // client area; outer sizes.
     int left = 0, top = 0, width = 0, height = 0;
     int clientWidth = 0, clientHeight = 0;  // forms only
     int fixedWidth = 0, fixedHeight = 0;    // forms only: the size held
@@ -94,14 +93,11 @@ inline constexpr const char* kLoggedOps[] = {
     "drawn-call",  // that call made
     "message", "message-closed", "run", "click", "sent-click",
     "cursor",       // wait or normal
-    "dpi-change",   // the new DPI
     "close-query",  // ok when the window may close
     "quit",
     "session-end-block",    // the window's caption, a bar and the reason
     "session-end-unblock",  // the caption
     "query-end-session",    // ok when the session may end
-    "input",      // the user's input, read before the box or made before it
-    "box-input",  // ... made once the box was on the screen
 };
 struct Event {
     std::string op;
@@ -239,36 +235,19 @@ void WhileWaiting(std::function<void()> send);
 // ---- Toolkit ---------------------------------------------------------------
 platform::WindowHandle ApplicationHandle();
 const std::vector<toolkit::Control*>& Controls();  // in creation order
-// Calls the control's click event as the toolkit would for a click the user
-// made (it waited in the queue); false when it has none. Made now, or, inside
-// a queued message, when that was queued (toolkit::WhenMade).
+// Calls the control's click event as the toolkit does for a click the user
+// made, now or at an earlier moment (one read late: it waited in the queue
+// or behind a menu); false when it has none. toolkit::WhenMade tells that
+// moment inside the event.
 bool Click(toolkit::Control* control);
+bool Click(toolkit::Control* control, std::uint32_t madeAt);
 // The same for a click another program sends (toolkit::ClickWasSent), made
 // as it is sent.
 bool SendClick(toolkit::Control* control);
-// A message that waits in the program's queue (the user's key or click, a
-// posted request), made now: handled when a loop next takes from the queue,
-// which here is a message box's: before the box shows, for at most
-// toolkit::kQueueHandledMs on the fake clock, then, what is left, once it
-// shows.
-void Queue(std::function<void()> message);
-// The user's key or click on a window or control, made now (platform/
-// Input.h): it waits in the queue like any message. Read before a box
-// shows, or by the box's loop but made before the box was on the screen,
-// it makes the request the rule gives on the window it was made for
-// (logged "input", then "close-query" or "click"); made once the newest
-// box was on the screen, the box takes it ("box-input").
-void Type(toolkit::UserInput input, toolkit::Control* on);
-// The message being handled takes this long on the fake clock (the user
-// lingers in a menu it opened).
-void TakeTime(std::uint32_t ms);
 // Runs inside toolkit::Run while the window is up (stands for the user).
 void SetRunHook(std::function<void(toolkit::Control*)> hook);
 // The DPI of the screen that new windows appear on; 96 after Reset.
 void SetDpi(int dpi);
-// What the system tells a window that has moved to a screen of another DPI
-// (WM_DPICHANGED): that DPI, and the outer rectangle it suggests.
-void ChangeDpi(toolkit::Control* window, int dpi, int left, int top, int width, int height);
 struct Message {
     std::string caption;
     std::string text;
@@ -277,13 +256,20 @@ struct Message {
 const std::vector<Message>& Messages();
 // How long each message box stays up on the fake clock before its OK.
 constexpr std::uint32_t kBoxShownMs = 500;
-// Runs while each message box shows, once it has been up for that time
-// (stands for the user, and for other programs).
+// A message box, as the toolkit shows it: the hook set by BeforeBoxShows
+// runs (what waited in the queue is handled, and what other programs sent is
+// answered, before the box shows), the box comes on the screen (its `shown`
+// is told), the call CallWhenDrawn keeps is made, the hook set by
+// WhileBoxShows runs once the box has been up for kBoxShownMs (stands for
+// the user, and for other programs), that call again if one was kept
+// meanwhile, and the box is dismissed. A hook may set another.
+void BeforeBoxShows(std::function<void()> hook);
 void WhileBoxShows(std::function<void()> hook);
-// A close request reaching the window (WM_CLOSE): true when it may close,
-// and the program's message loop is then told to end. Made now (sent), or,
-// inside a queued message, when that was queued (posted).
+// A close request reaching the window (WM_CLOSE), made now or at an earlier
+// moment (posted, and read late): true when it may close, and the program's
+// message loop is then told to end.
 bool RequestClose(toolkit::Control* window);
+bool RequestClose(toolkit::Control* window, std::uint32_t madeAt);
 // What the window answers when the session is about to end: true, it may.
 bool QueryEndSession();
 // The cursor the program shows: true while it is the wait cursor.

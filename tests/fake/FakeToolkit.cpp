@@ -1,25 +1,20 @@
 // The toolkit half of the fake: windows and controls as plain records, click
-// events called by hand, message boxes and close requests logged.
+// events and close requests called by hand with the moment they were made,
+// message boxes and close requests logged. It reports and obeys as the
+// toolkit does; what a request means is the program's own rule.
 #include "FakePlatform.h"
 
 #include "FakeInternal.h"
 #include "platform/Application.h"
-#include "platform/Input.h"
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace {
 
 TApplication g_application(reinterpret_cast<platform::WindowHandle>(std::uintptr_t{0xA9900}));
-
-// A message in the queue, and when it was made.
-struct Queued {
-    std::function<void()> message;
-    std::uint32_t madeAt;
-};
 
 // Everything the toolkit half keeps; Reset replaces it whole.
 struct ToolkitState {
@@ -28,14 +23,14 @@ struct ToolkitState {
     toolkit::Control* mainWindow = nullptr;
     std::vector<fake::Message> messages;
     std::function<void(toolkit::Control*)> runHook;
+    std::function<void()> beforeBoxShows;
     std::function<void()> whileBoxShows;
-    std::deque<Queued> queue;  // messages waiting to be handled
-    std::optional<std::uint32_t> madeAt;  // of the message being handled; none: made by hand, now
+    std::function<void()> whenDrawn;  // the call CallWhenDrawn keeps
+    std::optional<std::uint32_t> madeAt;  // of the request being handled; none: made now
     int busy = 0;  // live WaitCursor objects
     int sessionEndBlocks = 0;
     bool clickSent = false;  // of the click event running now
     int dpi = layout::kDesignDpi;
-    std::vector<std::uint32_t> boxesShownAt;  // of the boxes up now, the newest last
 };
 
 ToolkitState t;
@@ -79,18 +74,7 @@ void Place(toolkit::Control* control) {
 
 std::string CaptionOf(const toolkit::Control* control) { return control ? control->text : std::string(); }
 
-std::string InputName(toolkit::UserInput input) {
-    switch (input) {
-    case toolkit::UserInput::AltF4: return "Alt+F4";
-    case toolkit::UserInput::SpaceOnAButton: return "Space";
-    case toolkit::UserInput::ClickOnAButton: return "click";
-    case toolkit::UserInput::ClickOnACloseBox: return "close box";
-    case toolkit::UserInput::Other: break;
-    }
-    return "other";
-}
-
-// Handling a message made at this moment.
+// Handling a request made at this moment.
 class Handling {
 public:
     explicit Handling(std::uint32_t madeAt) : outer_(t.madeAt) { t.madeAt = madeAt; }
@@ -102,31 +86,31 @@ private:
     std::optional<std::uint32_t> outer_;
 };
 
-// Hands each waiting message, and what handling one queues in turn, to the
-// program, as a message loop does, until none waits or the time given is up
-// on the fake clock (a message may take time: a menu the user lingers in).
-void HandleQueued(std::uint32_t boundMs = UINT32_MAX) {
-    const std::uint32_t start = fake::Now();
-    while (!t.queue.empty() && fake::Now() - start < boundMs) {
-        const Queued queued = std::move(t.queue.front());
-        t.queue.pop_front();
-        const Handling handling(queued.madeAt);
-        queued.message();
-    }
-}
-
-bool ClickAs(toolkit::Control* control, bool sent) {
+bool ClickAs(toolkit::Control* control, bool sent, std::uint32_t madeAt) {
     fake::detail::Record(sent ? "sent-click" : "click", control->text, static_cast<bool>(control->click));
     if (!control->click) return false;
     toolkit::ClickEvent event = control->click;  // the handler may outlive nothing it needs
     const bool outer = t.clickSent;
     t.clickSent = sent;
-    // Another program's message is made as it is sent.
-    std::optional<Handling> now;
-    if (sent) now.emplace(fake::Now());
+    const Handling handling(madeAt);
     event(control);
     t.clickSent = outer;
     return true;
+}
+
+// What the box's loop does once the screen is drawn.
+void MakeTheDrawnCall() {
+    if (!t.whenDrawn) return;
+    const std::function<void()> call = std::exchange(t.whenDrawn, nullptr);
+    fake::detail::Record("drawn-call", "");
+    call();
+}
+
+// A hook the test set, which may set another.
+void RunHook(const std::function<void()>& hook) {
+    if (!hook) return;
+    const std::function<void()> copy = hook;
+    copy();
 }
 
 // A new size given as at 96 DPI: the default a control is created with.
@@ -157,63 +141,26 @@ platform::WindowHandle ApplicationHandle() { return g_application.Handle(); }
 
 const std::vector<toolkit::Control*>& Controls() { return t.controls; }
 
-bool Click(toolkit::Control* control) { return ClickAs(control, false); }
+bool Click(toolkit::Control* control) { return ClickAs(control, false, Now()); }
 
-bool SendClick(toolkit::Control* control) { return ClickAs(control, true); }
+bool Click(toolkit::Control* control, std::uint32_t madeAt) { return ClickAs(control, false, madeAt); }
 
-void Queue(std::function<void()> message) { t.queue.push_back(Queued{std::move(message), Now()}); }
-
-void Type(toolkit::UserInput input, toolkit::Control* on) {
-    Queue([input, on] {
-        // Made once the newest box was on the screen: it has the focus and
-        // stands at the click's point, and takes the input.
-        const std::uint32_t made = toolkit::WhenMade();
-        if (!t.boxesShownAt.empty() && !toolkit::NoLaterThan(made, t.boxesShownAt.back())) {
-            detail::Record("box-input", InputName(input));
-            return;
-        }
-        // Made before: it acts on the window it was made for.
-        detail::Record("input", InputName(input) + "|" + on->text);
-        switch (toolkit::RequestOf(input)) {
-        case toolkit::InputRequest::CloseTheWindow: {
-            toolkit::Control* window = on;
-            while (window->parent) window = window->parent;
-            RequestClose(window);
-            break;
-        }
-        case toolkit::InputRequest::ClickTheButton: Click(on); break;
-        case toolkit::InputRequest::Nothing: break;
-        }
-    });
-}
-
-void TakeTime(std::uint32_t ms) { detail::Advance(ms); }
+bool SendClick(toolkit::Control* control) { return ClickAs(control, true, Now()); }
 
 void SetRunHook(std::function<void(toolkit::Control*)> hook) { t.runHook = std::move(hook); }
 
 void SetDpi(int dpi) { t.dpi = dpi; }
 
-void ChangeDpi(toolkit::Control* window, int dpi, int left, int top, int width, int height) {
-    detail::Record("dpi-change", std::to_string(dpi));
-    window->dpi = dpi;
-    window->clientWidth += width - window->width;
-    window->clientHeight += height - window->height;
-    window->left = left;
-    window->top = top;
-    window->width = window->fixedWidth = width;
-    window->height = window->fixedHeight = height;
-    for (toolkit::Control* child : window->children) {
-        child->dpi = dpi;
-        Place(child);
-        if (child->hasFont) toolkit::SetFont(child, child->fontAt96);
-    }
-}
-
 const std::vector<Message>& Messages() { return t.messages; }
+
+void BeforeBoxShows(std::function<void()> hook) { t.beforeBoxShows = std::move(hook); }
 
 void WhileBoxShows(std::function<void()> hook) { t.whileBoxShows = std::move(hook); }
 
-bool RequestClose(toolkit::Control* window) {
+bool RequestClose(toolkit::Control* window) { return RequestClose(window, Now()); }
+
+bool RequestClose(toolkit::Control* window, std::uint32_t madeAt) {
+    const Handling handling(madeAt);
     const bool closes = !window->closeQuery || window->closeQuery();
     detail::Record("close-query", window->text, closes);
     if (closes && window == t.mainWindow) detail::Record("quit", "");
@@ -315,10 +262,7 @@ std::uint32_t WhenMade() { return t.madeAt.value_or(fake::Now()); }
 
 void CallWhenDrawn(Control* window, std::function<void()> call) {
     fake::detail::Record("when-drawn", CaptionOf(window));
-    fake::Queue([call = std::move(call)] {
-        fake::detail::Record("drawn-call", "");
-        call();
-    });
+    t.whenDrawn = std::move(call);
 }
 
 void AddDisposal(Control* window, std::function<void()> dispose) { window->disposals.push_back(std::move(dispose)); }
@@ -328,21 +272,18 @@ void PostCloseRequest(Control* window) {
     if (window) ++window->closeRequests;
 }
 
+// As the toolkit does: what waited is handled before the box shows, the
+// box comes on the screen, is drawn, and stays until the user's OK.
 void ShowMessage(const std::string& text, const std::function<void(std::uint32_t)>& shown) {
-    HandleQueued(kQueueHandledMs);  // what waited before the box
+    RunHook(t.beforeBoxShows);
     const std::string caption = CaptionOf(t.mainWindow);
     fake::detail::Record("message", caption + "|" + text);
     t.messages.push_back(fake::Message{caption, text, fake::Now()});
-    t.boxesShownAt.push_back(fake::Now());
     shown(fake::Now());
-    HandleQueued();  // the box's own loop takes what came since
+    MakeTheDrawnCall();
     fake::detail::Advance(fake::kBoxShownMs);
-    if (t.whileBoxShows) {
-        const std::function<void()> hook = t.whileBoxShows;  // it may set another
-        hook();
-        HandleQueued();  // and what the user did meanwhile
-    }
-    t.boxesShownAt.pop_back();
+    RunHook(t.whileBoxShows);
+    MakeTheDrawnCall();
     fake::detail::Record("message-closed", "");
 }
 

@@ -123,7 +123,6 @@ TEST_F(MainWindow, RunShowsThenDestroysTheWindowAndClearsTheReference) {
 struct DpiRow {
     std::string label;
     int dpi;
-    int fromDpi;  // where the window starts when it is moved to dpi
     int clientWidth, clientHeight;
     layout::Box uninstall, exit, info;
     int fontHeight;
@@ -165,31 +164,15 @@ TEST_P(MainWindowAtDpi, StartsWithEverySizeScaledFrom96) {
     ExpectLaidOutAt(row);
 }
 
-TEST_P(MainWindowAtDpi, MovedToThisDpiTakesTheSuggestedPlaceAndLaysOutAgain) {
-    const DpiRow& row = GetParam();
-    fake::SetDpi(row.fromDpi);
-    BuildMainWindow(Form1, nullptr);
-    Control* window = Form1->Window;
-    fake::ChangeDpi(window, row.dpi, 130, 70, 400, 250);
-    EXPECT_EQ(window->left, 130);
-    EXPECT_EQ(window->top, 70);
-    EXPECT_EQ(window->width, 400);
-    EXPECT_EQ(window->height, 250);
-    EXPECT_TRUE(window->flags & toolkit::cfFixedSize);
-    EXPECT_EQ(window->fixedWidth, 400) << "held at the new size";
-    EXPECT_EQ(window->fixedHeight, 250);
-    ExpectLaidOutAt(row);
-}
-
 // Halves round up: 7.5, 27.5, 112.5 at 120 DPI; 364.5, 178.5 and 70.5 at 144.
 INSTANTIATE_TEST_SUITE_P(Scales, MainWindowAtDpi,
-                         ::testing::Values(DpiRow{"100 percent", 96, 144, 243, 119, {4, 60, 233, 22}, {4, 90, 233, 22},
+                         ::testing::Values(DpiRow{"100 percent", 96, 243, 119, {4, 60, 233, 22}, {4, 90, 233, 22},
                                                   {4, 6, 233, 47}, 8},
-                                           DpiRow{"125 percent", 120, 96, 304, 149, {5, 75, 291, 28}, {5, 113, 291, 28},
+                                           DpiRow{"125 percent", 120, 304, 149, {5, 75, 291, 28}, {5, 113, 291, 28},
                                                   {5, 8, 291, 59}, 10},
-                                           DpiRow{"150 percent", 144, 96, 365, 179, {6, 90, 350, 33}, {6, 135, 350, 33},
+                                           DpiRow{"150 percent", 144, 365, 179, {6, 90, 350, 33}, {6, 135, 350, 33},
                                                   {6, 9, 350, 71}, 12},
-                                           DpiRow{"200 percent", 192, 144, 486, 238, {8, 120, 466, 44},
+                                           DpiRow{"200 percent", 192, 486, 238, {8, 120, 466, 44},
                                                   {8, 180, 466, 44}, {8, 12, 466, 94}, 16}),
                          LabelName());
 

@@ -4,6 +4,7 @@
 #include "common/Exceptions.h"
 
 #include <functional>
+#include <ostream>
 
 namespace {
 
@@ -116,6 +117,7 @@ TEST_F(UninstallAction, WaitCursorAndSessionEndBlockEndWhenAnErrorLeavesTheHandl
     EXPECT_THAT(fake::Log("cursor"), ElementsAre("wait", "normal"));
     EXPECT_THAT(fake::Log("session-end-unblock"), ::testing::SizeIs(1));
     EXPECT_TRUE(fake::QueryEndSession());
+    EXPECT_TRUE(fake::RequestClose(Form1->Window)) << "the run is over: a close goes ahead";
 }
 
 // ---- The catalog and its process ---------------------------------------------
@@ -265,10 +267,15 @@ INSTANTIATE_TEST_SUITE_P(
     LabelName());
 
 // ---- What reaches the window while a run waits ---------------------------------
-// The run's waits answer what other programs send, so their messages reach
-// the window in the middle of it.
+// The run's rule is RunRule's (RunRuleTest.cpp holds its table); these rows
+// show that the window's handlers hand it each request with its moment and
+// maker, and carry out what it decides. The run's waits answer what other
+// programs send, so their messages reach the window in the middle of it;
+// what the user does meanwhile is read before the box shows, or once it is
+// on the screen.
 
 const std::string kDatabase = kFolder + "\\db\\catalog.db";
+const std::string kSuccessBox = "message Uninstaller|" + std::string(kSuccess);
 
 // A catalog that keeps its database open 1.5 s past its window.
 class DuringARun : public UninstallAction {
@@ -293,142 +300,98 @@ protected:
         });
     }
 
+    static std::vector<std::string> Boxes() { return LogOf({"message", "when-drawn", "drawn-call"}); }
     static std::vector<std::string> Closing() {
         return LogOf({"message", "message-closed", "post-close", "close-query", "quit"});
     }
 };
 
-const std::string kSuccessBox = "message Uninstaller|" + std::string(kSuccess);
-
-// A click on Uninstall during a run: one another program sends is answered
-// and starts nothing, wherever the run is; one the user made waited in the
-// queue and runs once the first run's box shows.
-struct ClickCase {
+// What the user or another program does mid-run, and when it is read.
+struct RequestCase {
     const char* label;
-    std::function<void()> click;  // in the run's first wait
+    bool sentStart;  // another program's click starts the run
+    std::function<void()> midRun;   // in the run's first wait
+    std::function<void(std::uint32_t midRunAt)> beforeBox;  // read before the box shows
+    std::function<void(std::uint32_t midRunAt)> onceShown;  // read once the box is on the screen
     std::vector<std::string> boxes;
+    std::vector<std::string> closing;
 };
 
-class ClickDuringARun : public DuringARun, public ::testing::WithParamInterface<ClickCase> {};
+void PrintTo(const RequestCase& c, std::ostream* out) { *out << c.label; }
 
-TEST_P(ClickDuringARun, RunsAgainOnlyWhenTheUserMadeIt) {
-    OnceWhileWaiting(GetParam().click);
-    ClickUninstall();
-    EXPECT_EQ(LogOf({"message", "when-drawn"}), GetParam().boxes);
-    EXPECT_EQ(fake::CloseRequests().size(), 1u);
-    EXPECT_LT(fake::IndexOf("process-end"), fake::IndexOf("list")) << "nothing listed before the catalog ended";
+class RequestDuringARun : public DuringARun, public ::testing::WithParamInterface<RequestCase> {};
+
+TEST_P(RequestDuringARun, IsHandedToTheRuleWithItsMomentAndCarriedOut) {
+    const RequestCase& c = GetParam();
+    std::uint32_t midRunAt = 0;
+    OnceWhileWaiting([&c, &midRunAt] {
+        midRunAt = fake::Now();
+        if (c.midRun) c.midRun();
+    });
+    fake::BeforeBoxShows([&c, &midRunAt] {
+        fake::BeforeBoxShows(nullptr);
+        if (c.beforeBox) c.beforeBox(midRunAt);
+    });
+    fake::WhileBoxShows([&c, &midRunAt] {
+        fake::WhileBoxShows(nullptr);
+        if (c.onceShown) c.onceShown(midRunAt);
+    });
+    ASSERT_TRUE(c.sentStart ? fake::SendClick(Form1->UninstallButton) : fake::Click(Form1->UninstallButton));
     EXPECT_FALSE(fake::Exists(kDataFolder));
+    EXPECT_EQ(Boxes(), c.boxes);
+    EXPECT_EQ(LogOf({"message-closed", "post-close", "close-query", "quit"}), c.closing);
 }
+
+const std::vector<std::string> kOneBox = {kSuccessBox};
+const std::vector<std::string> kSecondRunOnceDrawn = {kSuccessBox, "when-drawn Uninstaller", "drawn-call ",
+                                                     kSuccessBox};
+const std::vector<std::string> kDismissed = {"message-closed "};
+const std::vector<std::string> kCloseAfterOk = {"message-closed ", "post-close Uninstaller"};
+const std::vector<std::string> kQueriedCloseAfterOk = {"close-query Uninstaller", "message-closed ",
+                                                      "post-close Uninstaller"};
+
+void UsersClickMadeAt(std::uint32_t at) { fake::Click(Form1->UninstallButton, at); }
+void UsersExitMadeAt(std::uint32_t at) { fake::Click(Form1->ExitButton, at); }
+void CloseMadeAtIsKept(std::uint32_t at) { EXPECT_FALSE(fake::RequestClose(Form1->Window, at)); }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ClickDuringARun,
-    ::testing::Values(ClickCase{"sent while the catalog is waited for", [] { fake::SendClick(Form1->UninstallButton); },
-                                {kSuccessBox}},
-                      // The box's making answers what other programs send, as any loop does.
-                      ClickCase{"sent while the box is being made",
-                                [] { fake::Queue([] { fake::SendClick(Form1->UninstallButton); }); }, {kSuccessBox}},
-                      ClickCase{"made by the user", [] { fake::Queue([] { fake::Click(Form1->UninstallButton); }); },
-                                {kSuccessBox, "when-drawn Uninstaller", kSuccessBox}},
-                      // Handled by the box's loop, long after the box showed.
-                      ClickCase{"made by the user behind a long queue",
-                                [] {
-                                    fake::Queue([] { fake::TakeTime(1500); });
-                                    fake::Queue([] { fake::Click(Form1->UninstallButton); });
-                                },
-                                {kSuccessBox, "when-drawn Uninstaller", kSuccessBox}}),
+    Cases, RequestDuringARun,
+    ::testing::Values(
+        RequestCase{"a click sent mid-run", false, [] { fake::SendClick(Form1->UninstallButton); }, {}, {}, kOneBox,
+                    kDismissed},
+        RequestCase{"the user's click made mid-run, read before the box", false, {}, UsersClickMadeAt, {},
+                    kSecondRunOnceDrawn, {"message-closed ", "message-closed "}},
+        RequestCase{"the user's click made mid-run, read once the box shows", false, {}, {}, UsersClickMadeAt,
+                    kSecondRunOnceDrawn, {"message-closed ", "message-closed "}},
+        RequestCase{"the user's click made mid-run of a run a sent click started", true, {}, UsersClickMadeAt, {},
+                    kSecondRunOnceDrawn, {"message-closed ", "message-closed "}},
+        RequestCase{"a close sent mid-run", false, [] { EXPECT_FALSE(fake::RequestClose(Form1->Window)); }, {}, {},
+                    kOneBox, kQueriedCloseAfterOk},
+        RequestCase{"a click sent to Exit mid-run", false, [] { fake::SendClick(Form1->ExitButton); }, {}, {},
+                    kOneBox, kCloseAfterOk},
+        RequestCase{"a close made mid-run, read before the box", false, {}, CloseMadeAtIsKept, {}, kOneBox,
+                    kQueriedCloseAfterOk},
+        RequestCase{"a close made mid-run, read once the box shows", false, {}, {}, CloseMadeAtIsKept, kOneBox,
+                    kQueriedCloseAfterOk},
+        RequestCase{"Exit clicked mid-run, read once the box shows", false, {}, {}, UsersExitMadeAt, kOneBox,
+                    kCloseAfterOk},
+        RequestCase{"a close made once the box is on the screen", false, {}, {},
+                    [](std::uint32_t) { EXPECT_TRUE(fake::RequestClose(Form1->Window)); }, kOneBox,
+                    {"close-query Uninstaller", "quit ", "message-closed "}},
+        RequestCase{"Exit clicked once the box is on the screen", false, {}, {},
+                    [](std::uint32_t) { fake::Click(Form1->ExitButton); }, kOneBox,
+                    {"post-close Uninstaller", "message-closed "}}),
     LabelName());
-
-// A close request during a run, however it comes (Task Manager's End task
-// sends WM_CLOSE; Alt+F4, the close box and the system menu queue it; Exit
-// is clicked), waits until the user has dismissed the box.
-struct CloseCase {
-    const char* label;
-    bool startSent;  // the run was started by a click another program sent
-    std::function<void()> close;  // in the run's first wait
-    bool queried;  // the window's close query was asked (not an Exit click)
-    bool handledOnceTheBoxShows = false;  // the queue took longer than its bound
-};
-
-// The box shows, is dismissed, and only then does the close go ahead.
-std::vector<std::string> KeptUntilDismissed(const CloseCase& c) {
-    std::vector<std::string> lines;
-    if (c.queried && !c.handledOnceTheBoxShows) lines.push_back("close-query Uninstaller");
-    lines.push_back(kSuccessBox);
-    if (c.queried && c.handledOnceTheBoxShows) lines.push_back("close-query Uninstaller");
-    lines.insert(lines.end(), {"message-closed ", "post-close Uninstaller"});
-    return lines;
-}
-
-// The user takes 1.5 s in a menu the queued keys open, or the queue is that
-// long: whatever comes behind is handled once the box shows.
-void BehindALongQueue(std::function<void()> message) {
-    fake::Queue([] { fake::TakeTime(1500); });
-    fake::Queue(std::move(message));
-}
-
-void RequestCloseKept() { EXPECT_FALSE(fake::RequestClose(Form1->Window)); }
-
-class CloseDuringARun : public DuringARun, public ::testing::WithParamInterface<CloseCase> {};
-
-TEST_P(CloseDuringARun, IsKeptUntilTheBoxHasBeenDismissed) {
-    const CloseCase& c = GetParam();
-    OnceWhileWaiting(c.close);
-    ASSERT_TRUE(c.startSent ? fake::SendClick(Form1->UninstallButton) : fake::Click(Form1->UninstallButton));
-    EXPECT_FALSE(fake::Exists(kDataFolder));
-    EXPECT_EQ(Closing(), KeptUntilDismissed(c));
-    EXPECT_TRUE(fake::RequestClose(Form1->Window)) << "the close request, when it arrives, ends the program";
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CloseDuringARun,
-    ::testing::Values(CloseCase{"close request sent", false, RequestCloseKept, true},
-                      CloseCase{"click sent to Exit", false, [] { fake::SendClick(Form1->ExitButton); }, false},
-                      CloseCase{"close request queued", false, [] { fake::Queue(RequestCloseKept); }, true},
-                      CloseCase{"click on Exit queued", false, [] { fake::Queue([] { fake::Click(Form1->ExitButton); }); },
-                                false},
-                      CloseCase{"close request queued in a run a sent click started", true,
-                                [] { fake::Queue(RequestCloseKept); }, true},
-                      CloseCase{"click on Exit queued in a run a sent click started", true,
-                                [] { fake::Queue([] { fake::Click(Form1->ExitButton); }); }, false},
-                      // The menu posts its close when it closes, 1.5 s on.
-                      CloseCase{"Close chosen in a menu the user lingered in", false,
-                                [] {
-                                    fake::Queue([] {
-                                        fake::TakeTime(1500);
-                                        fake::Queue(RequestCloseKept);
-                                    });
-                                },
-                                true, true},
-                      CloseCase{"close request behind a long queue", false, [] { BehindALongQueue(RequestCloseKept); },
-                                true, true},
-                      CloseCase{"click on Exit behind a long queue", false,
-                                [] { BehindALongQueue([] { fake::Click(Form1->ExitButton); }); }, false, true}),
-    LabelName());
-
-TEST_F(DuringARun, ACloseOnceTheBoxShowsEndsTheProgramAtOnce) {
-    fake::WhileBoxShows([] {
-        fake::WhileBoxShows(nullptr);
-        EXPECT_TRUE(fake::RequestClose(Form1->Window));
-    });
-    ClickUninstall();
-    EXPECT_THAT(Closing(), ElementsAre(kSuccessBox, "close-query Uninstaller", "quit ", "message-closed "));
-}
-
-TEST_F(DuringARun, AnExitClickOnceTheBoxShowsClosesAtOnce) {
-    fake::WhileBoxShows([] {
-        fake::WhileBoxShows(nullptr);
-        fake::Click(Form1->ExitButton);
-    });
-    ClickUninstall();
-    EXPECT_THAT(Closing(), ElementsAre(kSuccessBox, "post-close Uninstaller", "message-closed "));
-}
 
 // A second run started while the first one's box shows: a close made during
 // it waits until the user has dismissed both boxes.
 TEST_F(DuringARun, ACloseKeptInASecondRunWaitsForEveryBox) {
     fake::WhileBoxShows([] {
         fake::WhileBoxShows(nullptr);
-        fake::Queue([] { fake::Click(Form1->ExitButton); });  // clicked while the second run goes on
+        fake::BeforeBoxShows([] {
+            fake::BeforeBoxShows(nullptr);
+            fake::Click(Form1->ExitButton, fake::Now());  // made during the second run
+        });
         fake::Click(Form1->UninstallButton);
     });
     ClickUninstall();
@@ -440,8 +403,7 @@ TEST_F(DuringARun, TheSessionsEndIsPutOffWithAReasonUntilTheBoxShows) {
     EXPECT_TRUE(fake::QueryEndSession()) << "idle, the session may end";
     std::vector<bool> answers;
     fake::WhileWaiting([&answers] { answers.push_back(fake::QueryEndSession()); });
-    // Asked while the box is being made.
-    fake::Queue([&answers] { answers.push_back(fake::QueryEndSession()); });
+    fake::BeforeBoxShows([&answers] { answers.push_back(fake::QueryEndSession()); });
     fake::WhileBoxShows([&answers] { answers.push_back(fake::QueryEndSession()); });
     ClickUninstall();
     ASSERT_GE(answers.size(), 3u);
@@ -449,102 +411,6 @@ TEST_F(DuringARun, TheSessionsEndIsPutOffWithAReasonUntilTheBoxShows) {
     EXPECT_TRUE(answers.back()) << "once the box shows, the run is over";
     EXPECT_THAT(fake::Log("session-end-block"), ElementsAre("Uninstaller|Removing Trovamix data"));
 }
-
-// What the user types or clicks during a run is read late: before the box
-// shows, or by the box's loop once it is on the screen, behind a long
-// queue. Either way it acts where it was made, as the rule in
-// platform/Input.h says, judged by when it was made: a close waits for the
-// box's OK, a click on Uninstall runs once the box has been drawn, other
-// keys do nothing. What the user does once the box is on the screen goes to
-// the box.
-enum class Outcome { KeptClose, SecondRun, Nothing };
-
-struct InputCase {
-    const char* label;
-    toolkit::UserInput input;
-    toolkit::Control* MainForm::*on;
-    bool behindALongQueue;  // read by the box's loop, long after it showed
-    Outcome outcome;
-};
-
-class InputDuringARun : public DuringARun, public ::testing::WithParamInterface<InputCase> {};
-
-TEST_P(InputDuringARun, ActsWhereItWasMadeNeverOnTheBox) {
-    const InputCase& c = GetParam();
-    OnceWhileWaiting([&c] {
-        if (c.behindALongQueue) fake::Queue([] { fake::TakeTime(1500); });
-        fake::Type(c.input, Form1->*c.on);
-    });
-    ClickUninstall();
-    const std::vector<std::string> boxes = LogOf({"message", "when-drawn"});
-    const std::vector<std::string> closing = LogOf({"message-closed", "post-close", "quit"});
-    EXPECT_THAT(fake::Log("box-input"), IsEmpty()) << "input made before the box never reaches it";
-    switch (c.outcome) {
-    case Outcome::KeptClose:
-        EXPECT_THAT(boxes, ElementsAre(kSuccessBox));
-        EXPECT_THAT(closing, ElementsAre("message-closed ", "post-close Uninstaller")) << "after the OK";
-        break;
-    case Outcome::SecondRun:
-        EXPECT_THAT(boxes, ElementsAre(kSuccessBox, "when-drawn Uninstaller", kSuccessBox));
-        EXPECT_THAT(fake::Log("post-close"), IsEmpty());
-        break;
-    case Outcome::Nothing:
-        EXPECT_THAT(boxes, ElementsAre(kSuccessBox));
-        EXPECT_THAT(closing, ElementsAre("message-closed "));
-        break;
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, InputDuringARun,
-    ::testing::Values(
-        InputCase{"Alt F4", toolkit::UserInput::AltF4, &MainForm::UninstallButton, false, Outcome::KeptClose},
-        InputCase{"Alt F4 behind a long queue", toolkit::UserInput::AltF4, &MainForm::UninstallButton, true,
-                  Outcome::KeptClose},
-        InputCase{"Space on Uninstall", toolkit::UserInput::SpaceOnAButton, &MainForm::UninstallButton, false,
-                  Outcome::SecondRun},
-        InputCase{"Space on Uninstall behind a long queue", toolkit::UserInput::SpaceOnAButton,
-                  &MainForm::UninstallButton, true, Outcome::SecondRun},
-        InputCase{"Space on Exit behind a long queue", toolkit::UserInput::SpaceOnAButton, &MainForm::ExitButton,
-                  true, Outcome::KeptClose},
-        InputCase{"a click on Exit behind a long queue", toolkit::UserInput::ClickOnAButton, &MainForm::ExitButton,
-                  true, Outcome::KeptClose},
-        InputCase{"a click on Uninstall behind a long queue", toolkit::UserInput::ClickOnAButton,
-                  &MainForm::UninstallButton, true, Outcome::SecondRun},
-        InputCase{"a click on the close box behind a long queue", toolkit::UserInput::ClickOnACloseBox,
-                  &MainForm::Window, true, Outcome::KeptClose},
-        InputCase{"Enter behind a long queue", toolkit::UserInput::Other, &MainForm::UninstallButton, true,
-                  Outcome::Nothing}),
-    LabelName());
-
-struct BoxInputCase {
-    const char* label;
-    toolkit::UserInput input;
-    toolkit::Control* MainForm::*on;
-};
-
-class InputOnceTheBoxShows : public DuringARun, public ::testing::WithParamInterface<BoxInputCase> {};
-
-// The box has the focus and stands where the user clicks: it takes the input.
-TEST_P(InputOnceTheBoxShows, GoesToTheBox) {
-    const BoxInputCase& c = GetParam();
-    fake::WhileBoxShows([&c] {
-        fake::WhileBoxShows(nullptr);
-        fake::Type(c.input, Form1->*c.on);
-    });
-    ClickUninstall();
-    EXPECT_EQ(fake::Log("box-input").size(), 1u);
-    EXPECT_THAT(fake::Log("input"), IsEmpty());
-    EXPECT_THAT(LogOf({"message", "when-drawn", "post-close", "quit"}), ElementsAre(kSuccessBox));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, InputOnceTheBoxShows,
-    ::testing::Values(BoxInputCase{"Alt F4", toolkit::UserInput::AltF4, &MainForm::UninstallButton},
-                      BoxInputCase{"Space", toolkit::UserInput::SpaceOnAButton, &MainForm::UninstallButton},
-                      BoxInputCase{"a click where the box stands", toolkit::UserInput::ClickOnAButton,
-                                   &MainForm::ExitButton}),
-    LabelName());
 
 // Another copy of the program removing the same data folder.
 struct TurnCase {

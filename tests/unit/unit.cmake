@@ -13,6 +13,7 @@ add_executable(unit_tests
   ${CMAKE_CURRENT_LIST_DIR}/RemoveFolderTreeTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UninstallActionTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ResultTextTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/RunRuleTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/MainWindowTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/SafePathTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RegistryReadTest.cpp

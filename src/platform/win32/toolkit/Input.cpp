@@ -1,9 +1,10 @@
-// What the user typed or clicked before a message box came on the screen,
-// read by the box's own loop: Windows would hand it to the box, which has
-// the focus and stands where the click was made by the time the key or
-// click is read. It acts on the window it was made for instead, by the rule
-// in platform/Input.h. A message filter sees each message the box's loop
-// takes before the box acts on it.
+// What the user typed or clicked, read by a message box's own loop: Windows
+// would hand it to the box, which has the focus and stands where the click
+// was made by the time the key or click is read. A message filter sees each
+// message the box's loop takes before the box acts on it; this tells the
+// rule in platform/Input.h what the input was, where and when it was made,
+// and does what the rule says: input made before the box acts on the window
+// it was made for.
 #include "platform/Input.h"
 #include "platform/win32/Runtime.h"
 #include "platform/win32/toolkit/Control.h"
@@ -113,32 +114,33 @@ Made WhatWasMade(BoxShowing& box, const MSG& message) {
     return Made{};
 }
 
-void Act(const Made& made, DWORD madeAt) {
-    if (!made.window || !IsWindow(made.window)) return;
-    // The user's request, made when the input was.
+// Makes the request the rule gives, on the window the input was made for:
+// the user's, made when the input was.
+void Obey(InputRequest request, HWND window, DWORD madeAt) {
+    if (!window || !IsWindow(window)) return;
     const MessageScope scope(Origin{false, madeAt});
-    switch (RequestOf(made.input)) {
-    case InputRequest::CloseTheWindow: AskToClose(made.window); break;
+    switch (request) {
+    case InputRequest::CloseTheWindow: AskToClose(window); break;
     case InputRequest::ClickTheButton:
-        SendMessageW(GetParent(made.window), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(made.window), BN_CLICKED),
-                     reinterpret_cast<LPARAM>(made.window));
+        SendMessageW(GetParent(window), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(window), BN_CLICKED),
+                     reinterpret_cast<LPARAM>(window));
         break;
     case InputRequest::Nothing: break;
     }
 }
 
-// True when the message was input made before the innermost box showed and
-// read by its loop: it has acted where it was made, and the box never gets
-// it. Input for another window goes there as usual, and so does what was
-// made once the box was on the screen (a tie counts as before: nobody
-// answers a box in the moment it appears).
+// True when the message was input the innermost box's loop read that was
+// made before the box showed: it has acted where it was made, and the box
+// never gets it. Input for another window goes there as usual.
 bool TakeInputMadeBeforeTheBox(const MSG& message) {
     BoxShowing* box = InnermostBox();
     if (!box || !(IsKey(message.message) || IsMouseButton(message.message))) return false;
     const HWND root = GetAncestor(message.hwnd, GA_ROOT);
     if (!root || (box->window ? root != box->window : !IsMessageBox(root))) return false;
-    if (box->shown && !NoLaterThan(message.time, box->shownAt)) return false;
-    Act(WhatWasMade(*box, message), message.time);
+    const Made made = WhatWasMade(*box, message);
+    const InputVerdict verdict = Judge(InputReadByTheBox{made.input, message.time}, BoxMoment{box->shown, box->shownAt});
+    if (verdict.theBoxs) return false;
+    Obey(verdict.request, made.window, message.time);
     return true;
 }
 
