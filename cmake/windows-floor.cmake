@@ -4,9 +4,10 @@
 # and by the host build that registers those checks.
 #
 # Windows 2000 (NT 5.0): what the program calls there is all it needs, but
-# for three calls looked up at run time (the vectored fault handler of XP,
-# the DLL search of XP SP1) with a fallback each. NT 4 would cost more than
-# lookups: it lacks the session's "Local\" names the program takes its turn
+# for the calls newer systems added, each looked up at run time with a
+# fallback (the one list: src/platform/win32/LookUp.h; the README names each
+# and what the program does without it). NT 4 would cost more than lookups:
+# it lacks the session's "Local\" names the program's copies share a lock
 # by, and the monitor and sent-message calls it lays out and waits with.
 set(WINDOWS_FLOOR 0x0500)
 set(WINDOWS_FLOOR_NAME "Windows 2000")

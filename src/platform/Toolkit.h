@@ -104,16 +104,13 @@ private:
 
 // An OK box with no owner, captioned like the main window, no icon; the
 // text is WTF-8, so a path in it keeps its true characters. Returns once it
-// has been dismissed. What waits in the queue when it is called (keys,
-// clicks, close requests made before the box) is handled before the box
-// shows, as is what handling it queues in turn; kQueueHandledMs keeps an
-// endless stream from holding the box back, and what is left then is
-// handled by the box's loop, where the user's input made before the box
-// still acts where it was made, never on the box (platform/Input.h; why,
-// in the Windows toolkit's Loop.cpp). What
-// other programs sent while the box was being made is answered before
-// `shown` is called with the moment the box is on the screen (or, if it
-// never shows, once it has gone).
+// has been dismissed. What waits in the queue is handled before the box
+// shows, for at most kQueueHandledMs (why: HandleWhatWaitedBeforeTheBox in
+// the Windows toolkit's Loop.cpp); what is left, the box's loop reads, and
+// the user's input among it made before the box acts where it was made
+// (platform/Input.h; Input.cpp). `shown` is called with the moment the box
+// is on the screen, once what other programs sent meanwhile has been
+// answered (or, if it never shows, once it has gone).
 constexpr unsigned kQueueHandledMs = 1000;
 void ShowMessage(const std::string& text, const std::function<void(std::uint32_t shownAt)>& shown);
 

@@ -783,31 +783,31 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DpiWindow, TheSystemsLookupsAreFoundAndAnswer) {
     const win32::DpiSources system = win32::SystemDpiSources();
     ASSERT_NE(system.forWindow, nullptr);
-    ASSERT_NE(win32::LateDpiForMonitor(), nullptr);
+    ASSERT_NE(win32::DpiForMonitorOfShcore(), nullptr);
     EXPECT_GT(system.forWindow(window_), 0u);
     EXPECT_GT(win32::MonitorDpi(window_, system), 0u);
 }
 
 // Wine has every function the program looks up, under the names asked for.
-TEST(LateCalls, EachIsFoundHere) {
-    const win32::LateCalls& late = win32::Late();
+TEST(NewerCalls, EachIsFoundHere) {
+    const win32::NewerSystemCalls& newer = win32::NewerCalls();
     const win32::ShellCalls& shell = win32::Shell();
     const std::pair<const char*, const void*> calls[] = {
-        {"SetDefaultDllDirectories", reinterpret_cast<const void*>(late.setDefaultDllDirectories)},
-        {"SetDllDirectoryW", reinterpret_cast<const void*>(late.setDllDirectory)},
-        {"AddVectoredExceptionHandler", reinterpret_cast<const void*>(late.addVectoredExceptionHandler)},
-        {"RemoveVectoredExceptionHandler", reinterpret_cast<const void*>(late.removeVectoredExceptionHandler)},
-        {"RtlGetLastNtStatus", reinterpret_cast<const void*>(late.rtlGetLastNtStatus)},
-        {"ShutdownBlockReasonCreate", reinterpret_cast<const void*>(late.shutdownBlockReasonCreate)},
-        {"ShutdownBlockReasonDestroy", reinterpret_cast<const void*>(late.shutdownBlockReasonDestroy)},
-        {"GetDpiForWindow", reinterpret_cast<const void*>(late.getDpiForWindow)},
-        {"GetDpiForMonitor", reinterpret_cast<const void*>(win32::LateDpiForMonitor())},
+        {"SetDefaultDllDirectories", reinterpret_cast<const void*>(newer.setDefaultDllDirectories)},
+        {"SetDllDirectoryW", reinterpret_cast<const void*>(newer.setDllDirectory)},
+        {"AddVectoredExceptionHandler", reinterpret_cast<const void*>(newer.addVectoredExceptionHandler)},
+        {"RemoveVectoredExceptionHandler", reinterpret_cast<const void*>(newer.removeVectoredExceptionHandler)},
+        {"RtlGetLastNtStatus", reinterpret_cast<const void*>(newer.rtlGetLastNtStatus)},
+        {"ShutdownBlockReasonCreate", reinterpret_cast<const void*>(newer.shutdownBlockReasonCreate)},
+        {"ShutdownBlockReasonDestroy", reinterpret_cast<const void*>(newer.shutdownBlockReasonDestroy)},
+        {"GetDpiForWindow", reinterpret_cast<const void*>(newer.getDpiForWindow)},
+        {"GetDpiForMonitor", reinterpret_cast<const void*>(win32::DpiForMonitorOfShcore())},
         {"SHGetSpecialFolderLocation", reinterpret_cast<const void*>(shell.getSpecialFolderLocation)},
         {"SHGetPathFromIDListW", reinterpret_cast<const void*>(shell.getPathFromIdList)},
         {"SHGetMalloc", reinterpret_cast<const void*>(shell.getMalloc)},
     };
     for (const auto& call : calls) EXPECT_NE(call.second, nullptr) << call.first;
-    EXPECT_EQ(&win32::Late(), &late) << "looked up once";
+    EXPECT_EQ(&win32::NewerCalls(), &newer) << "looked up once";
 }
 
 }  // namespace

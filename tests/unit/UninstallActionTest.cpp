@@ -371,6 +371,8 @@ INSTANTIATE_TEST_SUITE_P(
                     kOneBox, kCloseAfterOk},
         RequestCase{"a close made mid-run, read before the box", false, {}, CloseMadeAtIsKept, {}, kOneBox,
                     kQueriedCloseAfterOk},
+        RequestCase{"a close made mid-run of a run a sent click started", true, {}, CloseMadeAtIsKept, {}, kOneBox,
+                    kQueriedCloseAfterOk},
         RequestCase{"a close made mid-run, read once the box shows", false, {}, {}, CloseMadeAtIsKept, kOneBox,
                     kQueriedCloseAfterOk},
         RequestCase{"Exit clicked mid-run, read once the box shows", false, {}, {}, UsersExitMadeAt, kOneBox,

@@ -23,11 +23,11 @@ struct DpiSources {
 // shcore.dll is loaded only when the monitor is asked, which a window that
 // answers for itself never needs.
 inline HRESULT WINAPI SystemDpiForMonitor(HMONITOR monitor, MONITOR_DPI_TYPE type, UINT* dpiX, UINT* dpiY) {
-    const DpiForMonitorCall call = LateDpiForMonitor();
+    const DpiForMonitorCall call = DpiForMonitorOfShcore();
     return call ? call(monitor, type, dpiX, dpiY) : E_NOTIMPL;
 }
 
-inline DpiSources SystemDpiSources() { return DpiSources{Late().getDpiForWindow, SystemDpiForMonitor}; }
+inline DpiSources SystemDpiSources() { return DpiSources{NewerCalls().getDpiForWindow, SystemDpiForMonitor}; }
 
 // 0 when there is no answer.
 inline UINT MonitorDpi(HWND window, const DpiSources& sources) {

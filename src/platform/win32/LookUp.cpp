@@ -17,7 +17,7 @@ void LookUp(Function& call, HMODULE module, const char* name) {
 // the DLL is named by its full path there, and the DLLs it loads in turn
 // are searched for in its folder first.
 HMODULE LoadSystemDll(const wchar_t* name) {
-    if (Late().setDefaultDllDirectories) return LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (NewerCalls().setDefaultDllDirectories) return LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     wchar_t path[MAX_PATH];
     const std::size_t folder = GetSystemDirectoryW(path, MAX_PATH);
     if (folder == 0 || folder + 1 + std::wcslen(name) >= MAX_PATH) return nullptr;
@@ -41,16 +41,16 @@ const ShellCalls& Shell() {
 // The exe's test build that runs as on Windows 2000 finds none of them,
 // and takes every fallback; the shipped exe is built without this.
 #ifdef LATE_CALLS_AS_ON_WINDOWS_2000
-const LateCalls& Late() {
-    static const LateCalls none;
+const NewerSystemCalls& NewerCalls() {
+    static const NewerSystemCalls none;
     return none;
 }
 
-DpiForMonitorCall LateDpiForMonitor() { return nullptr; }
+DpiForMonitorCall DpiForMonitorOfShcore() { return nullptr; }
 #else
-const LateCalls& Late() {
-    static const LateCalls calls = [] {
-        LateCalls found;
+const NewerSystemCalls& NewerCalls() {
+    static const NewerSystemCalls calls = [] {
+        NewerSystemCalls found;
         const HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
         const HMODULE user32 = GetModuleHandleW(L"user32.dll");
         LookUp(found.setDefaultDllDirectories, kernel32, "SetDefaultDllDirectories");
@@ -66,7 +66,7 @@ const LateCalls& Late() {
     return calls;
 }
 
-DpiForMonitorCall LateDpiForMonitor() {
+DpiForMonitorCall DpiForMonitorOfShcore() {
     static const DpiForMonitorCall call = [] {
         DpiForMonitorCall found = nullptr;
         LookUp(found, LoadSystemDll(L"shcore.dll"), "GetDpiForMonitor");

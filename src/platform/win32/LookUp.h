@@ -12,7 +12,8 @@
 
 namespace win32 {
 
-struct LateCalls {
+// The calls systems newer than Windows 2000 added.
+struct NewerSystemCalls {
     // kernel32: the DLL search of Windows 8 (and 7 with its update), and
     // of XP SP1.
     BOOL(WINAPI* setDefaultDllDirectories)(DWORD) = nullptr;
@@ -30,7 +31,7 @@ struct LateCalls {
 };
 
 // Looked up once, at the first call.
-const LateCalls& Late();
+const NewerSystemCalls& NewerCalls();
 
 // A DLL from the system folder, never a copy beside the exe or in the
 // current folder; it stays loaded. Null when the system has none.
@@ -38,7 +39,7 @@ HMODULE LoadSystemDll(const wchar_t* name);
 
 // shcore, Windows 8.1: a monitor's DPI, loaded at the first call.
 using DpiForMonitorCall = HRESULT(WINAPI*)(HMONITOR, MONITOR_DPI_TYPE, UINT*, UINT*);
-DpiForMonitorCall LateDpiForMonitor();
+DpiForMonitorCall DpiForMonitorOfShcore();
 
 // shell32, loaded at the first call: only an uninstall asks the shell, and
 // shell32 and what it loads would take a good part of the start-up.

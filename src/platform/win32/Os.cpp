@@ -145,7 +145,7 @@ bool WaitAnswering(HANDLE handle, DWORD timeoutMs) {
 // Windows refuses to delete a name that is already pending deletion with
 // ERROR_ACCESS_DENIED, telling the two apart only by the status underneath.
 bool DeletePending() {
-    const auto lastStatus = win32::Late().rtlGetLastNtStatus;
+    const auto lastStatus = win32::NewerCalls().rtlGetLastNtStatus;
     const LONG kStatusDeletePending = static_cast<LONG>(0xC0000056);
     return lastStatus && lastStatus() == kStatusDeletePending;
 }

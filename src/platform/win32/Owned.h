@@ -26,8 +26,8 @@ public:
         if (*this) Kind::Close(handle_);
         handle_ = handle;
     }
-    // Gives the handle up, for a caller that closes it and wants to know how
-    // that went.
+    // Gives the handle up: the caller owns it from then on (another owner
+    // takes it in, or a call closes it and tells how that went).
     Handle Release() {
         const Handle handle = handle_;
         handle_ = Kind::None();

@@ -169,10 +169,10 @@ const wchar_t* const kLoadedLaterByName[] = {
 };
 
 void LoadDllsFromSystemOnly() {
-    const win32::LateCalls& late = win32::Late();
-    if (late.setDllDirectory) late.setDllDirectory(L"");
-    if (late.setDefaultDllDirectories) {
-        late.setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    const win32::NewerSystemCalls& newer = win32::NewerCalls();
+    if (newer.setDllDirectory) newer.setDllDirectory(L"");
+    if (newer.setDefaultDllDirectories) {
+        newer.setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
         return;
     }
     for (const wchar_t* name : kLoadedLaterByName) win32::LoadSystemDll(name);
@@ -190,7 +190,7 @@ void ReportAndEnd(const std::exception_ptr& error) noexcept {
 void EndProgram(int code) noexcept {
     delete Application;
     Application = nullptr;
-    if (g_faultHandler) win32::Late().removeVectoredExceptionHandler(g_faultHandler);
+    if (g_faultHandler) win32::NewerCalls().removeVectoredExceptionHandler(g_faultHandler);
     SetUnhandledExceptionFilter(g_previousFilter);
     ExitProcess(static_cast<UINT>(code));
 }
@@ -202,9 +202,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     LoadDllsFromSystemOnly();
     g_previousFilter = SetUnhandledExceptionFilter(OnUnhandled);
     // Vectored handlers came with XP, and with them a remover.
-    const win32::LateCalls& late = win32::Late();
-    if (late.addVectoredExceptionHandler && late.removeVectoredExceptionHandler)
-        g_faultHandler = late.addVectoredExceptionHandler(1, OnFault);
+    const win32::NewerSystemCalls& newer = win32::NewerCalls();
+    if (newer.addVectoredExceptionHandler && newer.removeVectoredExceptionHandler)
+        g_faultHandler = newer.addVectoredExceptionHandler(1, OnFault);
     int code = 0;
     try {
         Application = StartApplication(instance);

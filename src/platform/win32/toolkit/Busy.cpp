@@ -35,13 +35,13 @@ WaitCursor::~WaitCursor() {
 // the system's question itself, from the count (Controls.cpp).
 SessionEndBlock::SessionEndBlock(Control* window, const std::string& reason) : window_(window) {
     ++g_sessionEndBlocks;
-    const auto create = win32::Late().shutdownBlockReasonCreate;
+    const auto create = win32::NewerCalls().shutdownBlockReasonCreate;
     if (create && window_ && window_->handle) create(window_->handle, wtf8::ToSystem(reason).data());
 }
 
 SessionEndBlock::~SessionEndBlock() {
     --g_sessionEndBlocks;
-    const auto destroy = win32::Late().shutdownBlockReasonDestroy;
+    const auto destroy = win32::NewerCalls().shutdownBlockReasonDestroy;
     if (destroy && window_ && window_->handle) destroy(window_->handle);
 }
 

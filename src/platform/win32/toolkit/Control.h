@@ -141,11 +141,12 @@ bool ShowWaitCursor(UINT message);
 // Whether a SessionEndBlock lives, which puts off the session's end.
 bool SessionEndPutOff();
 
-// Loop.cpp: the one way to end the loop: it ends once it has taken the quit
+// Loop.cpp: how a close ends the loop: it ends once it has taken the quit
 // request this posts and drained what is still queued.
 void EndTheLoop();
-// The end of the run step, or of the session: the main window is let go,
-// the loop is over, and the window is destroyed.
+// The end of the run step, once the loop has ended; or at once, without
+// the loop, when the user's session ends (and the program with it): the
+// main window is let go, the loop is over, and the window is destroyed.
 void ShutDown(Control* window);
 // The innermost message box being shown, or null.
 BoxShowing* InnermostBox();

@@ -119,7 +119,10 @@ Answer EndWithTheSession(Control* form, WPARAM ending) {
     return 0;
 }
 
-// A button of the form was clicked: its click event runs.
+// A button of the form was clicked. The system's push button tells its
+// parent so, with WM_COMMAND and BN_CLICKED, however the click came: the
+// mouse, Space while it had the focus, or another program's BM_CLICK. Here
+// the click becomes the button's click event.
 Answer ClickTheButton(Control* form, WPARAM wParam, LPARAM lParam) {
     if (HIWORD(wParam) != BN_CLICKED || !lParam) return std::nullopt;
     Control* sender = ChildOf(form, lParam);

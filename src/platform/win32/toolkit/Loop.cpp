@@ -49,7 +49,7 @@ void DrainQueue() {
 // The box is on the screen. What other programs sent while it was being
 // made (when the thread answers nothing) was sent before that: it is
 // answered first, and so judged. Its loop then answers what comes later.
-void TellBoxShown(BoxShowing& box, HWND window) {
+void NoteTheBoxOnTheScreen(BoxShowing& box, HWND window) {
     if (box.shown || box.telling) return;
     box.telling = true;
     MSG message;
@@ -69,7 +69,7 @@ LRESULT CALLBACK WatchForTheBox(int code, WPARAM wParam, LPARAM lParam) {
     const auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
     if (code == HC_ACTION && g_box && call->message == WM_WINDOWPOSCHANGED &&
         (reinterpret_cast<const WINDOWPOS*>(call->lParam)->flags & SWP_SHOWWINDOW) && IsMessageBox(call->hwnd))
-        TellBoxShown(*g_box, call->hwnd);
+        NoteTheBoxOnTheScreen(*g_box, call->hwnd);
     return CallNextHookEx(nullptr, code, wParam, lParam);
     RUNTIME_GUARD_END
 }
@@ -127,7 +127,7 @@ void ShowTheBox(const std::string& text, const std::function<void(std::uint32_t)
         keep.Reset(KeepEarlierInputFromTheBox().Release());
     }
     MessageBoxW(nullptr, wtf8::ToSystem(text).data(), caption.data(), MB_OK);
-    TellBoxShown(box, nullptr);
+    NoteTheBoxOnTheScreen(box, nullptr);
 }
 
 }  // namespace
