@@ -27,9 +27,13 @@ if(NOT SANITIZE)
 endif()
 
 # The entries that keep a core busy all their time (compiling, fuzzing,
-# analysing) each take one of the machine's cores as ctest counts them
-# (./test gives it a resource file of the machine's cores), so that the
-# many that mostly wait run beside them without being starved.
+# analysing) each take one of the machine's cores as ctest counts them, so
+# that the many that mostly wait run beside them without being starved. The
+# test presets give ctest this file of the resources it hands out; the cores
+# are those this configuration sees (nproc: a taskset's).
+execute_process(COMMAND nproc OUTPUT_VARIABLE _cores OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+file(WRITE ${CMAKE_BINARY_DIR}/ctest-resources.json
+  "{\"version\": {\"major\": 1, \"minor\": 0}, \"local\": [{\"cores\": [{\"id\": \"0\", \"slots\": ${_cores}}]}]}\n")
 set(_busy unit_sanitized fuzz.settings fuzz.registry fuzz.walk analysis.clang_tidy analysis.cppcheck
     shipped_exe.reproducible win64_exe.reproducible)
 foreach(_test IN LISTS _busy)
