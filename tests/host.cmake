@@ -41,11 +41,13 @@ endif()
 # The entries that keep a core busy all their time (compiling, fuzzing,
 # analysing) each take one of the machine's cores as ctest counts them, so
 # that the many that mostly wait run beside them without being starved. The
-# test presets give ctest this file of the resources it hands out; the cores
-# are those this configuration sees (nproc: a taskset's).
+# test presets give ctest this file of the resources it hands out: the
+# cores this configuration sees (nproc: a taskset's), and the Wine
+# environments (tests/e2e/register.cmake), one entry at a time each.
 execute_process(COMMAND nproc OUTPUT_VARIABLE _cores OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 file(WRITE ${CMAKE_BINARY_DIR}/ctest-resources.json
-  "{\"version\": {\"major\": 1, \"minor\": 0}, \"local\": [{\"cores\": [{\"id\": \"0\", \"slots\": ${_cores}}]}]}\n")
+  "{\"version\": {\"major\": 1, \"minor\": 0}, \"local\": [{\"cores\": [{\"id\": \"0\", \"slots\": ${_cores}}], "
+  "${E2E_RESOURCES}}]}\n")
 set(_busy unit_sanitized fuzz.settings fuzz.registry fuzz.walk analysis.clang_tidy analysis.cppcheck
     shipped_exe.reproducible win64_exe.reproducible)
 foreach(_test IN LISTS _busy)
