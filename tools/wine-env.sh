@@ -174,27 +174,30 @@ start_server() {  # log
 # make no window. A program that stays (the keeper) holds the one desktop,
 # made and checked once: the keeper says so when it has made a window there.
 keep_desktop() {  # keeper
-    local log=$work/desktop.log pid i=0
+    local log=$work/desktop.log i=0
     [ -f "$1" ] || die "the desktop's keeper $1 is not there (it is built with the Windows test programs)"
     : >"$log"
     setsid "$WINE64" "$1" </dev/null >>"$log" 2>&1 &
-    pid=$!
-    echo "$pid" >"$work/desktop.pid"
+    echo $! >"$work/desktop.pid"
     until grep -q '^keepdesktop: a window was made' "$log"; do
-        kill -0 "$pid" 2>/dev/null || { tr -d '\r' <"$log" >&2; die "the desktop is broken: its keeper made no window there"; }
+        running "$(cat "$work/desktop.pid")" '.*' ||
+            { tr -d '\r' <"$log" >&2; die "the desktop is broken: its keeper made no window there"; }
         [ $i -lt 600 ] || { tr -d '\r' <"$log" >&2; die "the desktop's keeper made no window within 60 s"; }
         sleep 0.1
         i=$((i + 1))
     done
 }
 
-# Whether the environment's desktop is still held (by its keeper, if it has one).
-desktop_kept() {
-    [ ! -f "$work/desktop.pid" ] && return 0
-    local pid
-    pid=$(cat "$work/desktop.pid")
-    kill -0 "$pid" 2>/dev/null && grep -q keepdesktop "/proc/$pid/cmdline" 2>/dev/null
+# Whether a process runs, its name matching (one that has ended may linger
+# as a zombie).
+running() {  # pid, name pattern
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) && [[ $stat =~ ^[0-9]+\ \($2\)\ [^ZX] ]]
 }
+
+# Whether the environment's desktop is still held: its keeper, if it has
+# one, runs.
+desktop_kept() { [ ! -f "$work/desktop.pid" ] || running "$(cat "$work/desktop.pid")" 'keepdesktop\.exe'; }
 
 set_dpi() {  # dpi, log
     [[ $1 =~ ^[1-9][0-9]*$ ]] || die "not a DPI: $1"
