@@ -74,5 +74,5 @@ set_target_properties(Uninstall PROPERTIES
 # exe is deleted, so that no build leaves one behind that failed the check.
 add_custom_command(TARGET Uninstall POST_BUILD
   COMMAND sh -c "\"$0\" \"$1\" imports-on-floor \"$2\" || { rm -f \"$1\"; exit 1; }"
-          ${CMAKE_SOURCE_DIR}/tests/static/check-exe.sh $<TARGET_FILE:Uninstall> ${WINDOWS_FLOOR_IMPORTS}
+          ${CMAKE_SOURCE_DIR}/tests/static/check-exe.py $<TARGET_FILE:Uninstall> ${WINDOWS_FLOOR_IMPORTS}
   VERBATIM)

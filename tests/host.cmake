@@ -4,11 +4,23 @@
 # analysers) so that one ctest run reports them all. A suite whose file is
 # missing stops the configuration, and every entry has a time bound.
 enable_testing()
-set(WIN32_BUILD_DIR ${CMAKE_SOURCE_DIR}/build/win32 CACHE PATH "Build folder of the shipped i686 exe")
-set(WIN64_BUILD_DIR ${CMAKE_SOURCE_DIR}/build/win64 CACHE PATH "Build folder of the x86-64 exe the Wine tests run")
-set(SANITIZE_BUILD_DIR ${CMAKE_SOURCE_DIR}/build/host-sanitize CACHE PATH "Host build with ASan and UBSan")
-set(FUZZ_BUILD_DIR ${CMAKE_SOURCE_DIR}/build/fuzz CACHE PATH "Build folder of the fuzz targets")
+# The other builds, where their presets put them (CMakePresets.json).
+set(WIN32_BUILD_DIR ${CMAKE_SOURCE_DIR}/build/win32)
+set(WIN64_BUILD_DIR ${CMAKE_SOURCE_DIR}/build/win64)
+set(SANITIZE_BUILD_DIR ${CMAKE_SOURCE_DIR}/build/host-sanitize)
+set(FUZZ_BUILD_DIR ${CMAKE_SOURCE_DIR}/build/fuzz)
 set(FUZZ_SECONDS 30 CACHE STRING "How long each fuzz target runs in a test run")
+
+# The entries run the other builds' programs by path: each build is brought
+# up to date first (tools/build.sh, which configures it from its preset if
+# it is new), so that a ctest run after an edit never tests an old exe. An
+# entry that runs a build's programs requires its fixture, built_<build>; a
+# build that fails is the entry that says why, and those entries do not run.
+foreach(_build win32 win64 host-sanitize fuzz)
+  add_test(NAME build.${_build} COMMAND ${CMAKE_SOURCE_DIR}/tools/build.sh ${_build})
+  set_tests_properties(build.${_build} PROPERTIES FIXTURES_SETUP built_${_build} TIMEOUT 1200)
+endforeach()
+set_tests_properties(build.win32 build.win64 PROPERTIES LABELS windows)
 
 include(${CMAKE_SOURCE_DIR}/tests/unit/unit.cmake)
 include(${CMAKE_SOURCE_DIR}/tests/e2e/register.cmake)
@@ -17,19 +29,25 @@ include(${CMAKE_SOURCE_DIR}/tests/contract/contract.cmake)
 
 if(NOT SANITIZE)
   add_test(NAME unit_sanitized COMMAND ${SANITIZE_BUILD_DIR}/unit_tests --gtest_brief=1)
-  set_tests_properties(unit_sanitized PROPERTIES TIMEOUT 300
+  set_tests_properties(unit_sanitized PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED built_host-sanitize
     ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   foreach(target settings registry walk)
     add_test(NAME fuzz.${target}
              COMMAND ${CMAKE_SOURCE_DIR}/tests/fuzz/run-fuzz.sh ${FUZZ_BUILD_DIR} ${target} ${FUZZ_SECONDS})
-    set_tests_properties(fuzz.${target} PROPERTIES TIMEOUT 300)
+    set_tests_properties(fuzz.${target} PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED built_fuzz)
   endforeach()
 endif()
 
 # The entries that keep a core busy all their time (compiling, fuzzing,
-# analysing) each take one of the machine's cores as ctest counts them
-# (./test gives it a resource file of the machine's cores), so that the
-# many that mostly wait run beside them without being starved.
+# analysing) each take one of the machine's cores as ctest counts them, so
+# that the many that mostly wait run beside them without being starved. The
+# test presets give ctest this file of the resources it hands out: the
+# cores this configuration sees (nproc: a taskset's), and the Wine
+# environments (tests/e2e/register.cmake), one entry at a time each.
+execute_process(COMMAND nproc OUTPUT_VARIABLE _cores OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+file(WRITE ${CMAKE_BINARY_DIR}/ctest-resources.json
+  "{\"version\": {\"major\": 1, \"minor\": 0}, \"local\": [{\"cores\": [{\"id\": \"0\", \"slots\": ${_cores}}], "
+  "${E2E_RESOURCES}}]}\n")
 set(_busy unit_sanitized fuzz.settings fuzz.registry fuzz.walk analysis.clang_tidy analysis.cppcheck
     shipped_exe.reproducible win64_exe.reproducible)
 foreach(_test IN LISTS _busy)

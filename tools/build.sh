@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Builds the shipped 32-bit exe and the 64-bit one (each with the Windows
 # test programs of its word size, build/<build>/testbin/), and the native
-# host builds (plain, sanitized, fuzz targets) that run every test.
+# host builds (plain, sanitized, fuzz targets) that run every test: the
+# configure and build presets of CMakePresets.json, each in build/<preset>.
 #
-#   build.sh [--times FILE] [--configure-only] [windows|host|all]
+#   build.sh [--times FILE] [--configure-only] [windows|host|all|PRESET...]
 #
-# "windows" is the two Windows builds, "host" the three host builds, "all"
-# (the default) both. --times FILE adds each build's time there, a line
-# each; --configure-only configures the build trees without building.
-# When it fails, the trees it did not build keep none of their programs.
+# "windows" is the two Windows builds (win32, win64), "host" the three host
+# builds (host, host-sanitize, fuzz), "all" (the default) both. --times FILE
+# adds each build's time there, a line each; --configure-only configures the
+# build trees now, without building. When it fails, the trees it did not
+# build keep none of their programs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -22,24 +24,28 @@ while [ $# -gt 0 ]; do
   *) break ;;
   esac
 done
-which=${1:-all}
-case $which in windows | host | all) ;; *) echo "build.sh: no such builds: $which" >&2; exit 2 ;; esac
-# Configures a build tree afresh when it is new or its options changed since
-# it was configured (a cache keeps the compiler it was first made with).
-# Ninja starts a target's compiles while the libraries it links still build,
-# so both cores stay busy.
-configure() {  # dir, extra args...
-  local dir=$1; shift
-  local options="CC=${CC:-} CXX=${CXX:-} -G Ninja $*"
-  if [ ! -f "$dir/CMakeCache.txt" ] || [ "$(cat "$dir/configured-with" 2>/dev/null)" != "$options" ]; then
-    rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
-    cmake -G Ninja -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
-    printf '%s\n' "$options" > "$dir/configured-with"
+presets=()
+for which in "${@:-all}"; do
+  case $which in
+  windows) presets+=(win32 win64) ;;
+  host) presets+=(host host-sanitize fuzz) ;;
+  all) presets+=(win32 win64 host host-sanitize fuzz) ;;
+  win32 | win64 | host-sanitize | fuzz) presets+=("$which") ;;
+  *) echo "build.sh: no such builds: $which" >&2; exit 2 ;;
+  esac
+done
+# A tree is configured afresh when it is new or the presets changed since it
+# was (a cache keeps the compiler and toolchain it was first made with), and
+# again when asked; otherwise ninja configures it again when it must.
+configure() {  # preset
+  local cache=build/$1/CMakeCache.txt
+  if [ ! -f "$cache" ] || [ CMakePresets.json -nt "$cache" ]; then
+    cmake --preset "$1" --fresh >/dev/null
+  elif [ -z "$build" ]; then
+    cmake --preset "$1" >/dev/null
   fi
 }
-dirs=()
-[ "$which" = host ] || dirs+=(build/win32 build/win64)
-[ "$which" = windows ] || dirs+=(build/host build/host-sanitize build/fuzz)
+dirs=("${presets[@]/#/build/}")
 # A run that fails leaves no program it did not make: an exe of an earlier
 # build must not pass for this one's. The trees not built by then lose what
 # ninja links there (programs and DLLs) and every exe where the Windows ones
@@ -58,19 +64,13 @@ remove_programs() {  # dirs...
 }
 built=0
 trap 'status=$?; [ "$status" = 0 ] || remove_programs "${dirs[@]:built}"; exit "$status"' EXIT
-if [ "$which" != host ]; then
-  configure build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
-  configure build/win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake
-fi
-if [ "$which" != windows ]; then
-  configure build/host
-  configure build/host-sanitize -DSANITIZE=ON
-  CC=clang CXX=clang++ configure build/fuzz -DFUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
-fi
+for preset in "${presets[@]}"; do configure "$preset"; done
 [ -n "$build" ] || exit 0
-for dir in "${dirs[@]}"; do
+# Ninja starts a target's compiles while the libraries it links still
+# build, so both cores stay busy.
+for preset in "${presets[@]}"; do
   start=$(date +%s)
-  cmake --build "$dir" -j"$jobs"
+  cmake --build --preset "$preset" -j"$jobs"
   built=$((built + 1))
-  echo "${dir#build/} $(($(date +%s) - start)) s" >>"$times"
+  echo "$preset $(($(date +%s) - start)) s" >>"$times"
 done

@@ -7,7 +7,7 @@ export LC_ALL=C  # dpkg's and apt's answers untranslated
 packages=(cmake ninja-build make g++ libgtest-dev googletest
           g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
           wine64 wine32:i386 xvfb xauth x11-utils fonts-wine imagemagick
-          clang clang-tidy cppcheck python3 osslsigncode openssl locales)
+          clang clang-tidy cppcheck python3 python3-pefile diffoscope osslsigncode openssl locales)
 # wine32 (the loader that runs the shipped 32-bit exe) is an i386 package.
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
   dpkg --add-architecture i386

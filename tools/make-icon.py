@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Draws the program's icon: one 32x32 image in 256 colours (8 bits per pixel).
 
-A waste-bin over a disc, in the catalog's blue. Writes a .ico file."""
+A waste-bin over a disc, in the catalog's blue. Writes the .ico file that
+the Windows builds compile into the exe as MAINICON (the icon's source).
+
+    make-icon.py OUT.ico"""
 import struct
 import sys
 
@@ -50,7 +53,6 @@ def build_ico():
     for y in reversed(range(size)):  # bottom-up
         row = image[y]
         xor_rows.append(bytes(0 if p is None else p for p in row))
-        bits = 0
         mask = bytearray(4)
         for x, p in enumerate(row):
             if p is None:

@@ -4,13 +4,17 @@
 # prefix with its own persistent wineserver, windows that draw their frames.
 #
 #   wine-env.sh setup   WORKDIR [--user NAME] [--display DISPLAY] [--dpi DPI] [--from TEMPLATE]
+#                       [--keep-desktop KEEPER]
 #       Starts Xvfb on a free display (or uses DISPLAY) and makes a fresh
 #       prefix in WORKDIR/prefix. Wine names the prefix's Windows user after
 #       NAME (default: $USER); every later call through this script uses the
 #       same name, as Wine needs. With --dpi the prefix's display scale is
 #       DPI/96 (144 is 150 %) instead of 100 %. With --from the prefix is a
 #       copy of the one `template` made in TEMPLATE (its user's), a few
-#       seconds instead of a new prefix's twenty.
+#       seconds instead of a new prefix's twenty. With --keep-desktop the
+#       environment keeps one desktop for its whole life, held by KEEPER
+#       (keepdesktop.exe, tests/wine/KeepDesktop.cpp), which first makes a
+#       window there: no window, no environment.
 #   wine-env.sh template WORKDIR [--user NAME]
 #       Makes a prefix in WORKDIR/prefix for setup --from to copy, and
 #       stops everything it started.
@@ -23,7 +27,9 @@
 #       Runs a Windows program there with a time limit (WINE_ENV_TIMEOUT
 #       seconds, 150 by default), under the 32-bit loader with --wine32.
 #       Exits with the program's code, or 77 when this kernel refuses 32-bit
-#       programs.
+#       programs. What the desktop's processes said meanwhile follows the
+#       program's output. WORKDIR may be --allocated PARENT: the environment
+#       in PARENT that ctest has handed this test (its resource groups).
 #   wine-env.sh check32
 #       Exits 0 when 32-bit programs run here, saying how (natively, or under
 #       the emulation tools/install-deps.sh registers where the kernel
@@ -82,6 +88,17 @@ if [ "$action" = check32 ]; then
     exit 0
 fi
 [ $# -ge 1 ] || die "$action: no WORKDIR given"
+# ctest hands a test one of the environments as a resource (the resource
+# file of the test presets, tests/e2e/register.cmake): its group names it.
+if [ "$action" = run ] && [ "$1" = --allocated ]; then
+    [ $# -ge 2 ] || die "run --allocated: no folder of environments given"
+    [ -n "${CTEST_RESOURCE_GROUP_0:-}" ] || die "run --allocated: ctest handed this test no Wine environment;" \
+        "run ctest with its resource file (ctest --preset all, or --resource-spec-file build/host/ctest-resources.json)"
+    group=CTEST_RESOURCE_GROUP_0_${CTEST_RESOURCE_GROUP_0^^}
+    allocated=${!group:-}
+    allocated=${allocated#id:}
+    set -- "$2/${allocated%%,*}" "${@:3}"
+fi
 work=$(mkdir -p "$1" && cd "$1" && pwd) || die "cannot make $1"
 shift
 prefix=$work/prefix
@@ -90,7 +107,8 @@ prefix=$work/prefix
 load_env() {
     [ -f "$work/display" ] && [ -f "$work/user" ] && { [ "$action" = setup ] || [ "$action" = template ] || [ -f "$work/ready" ]; } ||
         die "no Wine environment in $work (its setup failed or did not run)"
-    export WINEPREFIX=$prefix WINEDEBUG=-all
+    # Only Wine's own diagnostics, such as why a window cannot be made.
+    export WINEPREFIX=$prefix WINEDEBUG=-all,err+winediag
     # No Mono or Gecko installer dialogs.
     export WINEDLLOVERRIDES="mscoree=;mshtml="
     # Wine takes its Windows language and code pages from the locale: every
@@ -122,7 +140,7 @@ stop_all() {
         fi
         rm -f "$work/xvfb.pid"
     fi
-    rm -f "$work/display" "$work/ready"
+    rm -f "$work/display" "$work/ready" "$work/desktop.pid"
 }
 
 start_xvfb() {  # log
@@ -141,6 +159,45 @@ start_xvfb() {  # log
     echo ":$(tr -d '\n' <"$work/display.tmp")" >"$work/display"
     rm -f "$work/display.tmp"
 }
+
+# The persistent wineserver, once the last one has ended: while it runs, a
+# new one refuses to start (exit 2).
+start_server() {  # log
+    timeout 60 "$WINESERVER" -w </dev/null >/dev/null 2>&1
+    setsid "$WINESERVER" -p </dev/null >>"$1" 2>&1 || { cat "$1" >&2; die "the persistent wineserver did not start"; }
+}
+
+# One desktop for the environment's whole life. Wine ends a desktop's
+# process (explorer /desktop) about a second after the last program that
+# used it, and the next program starts one anew; a start that fails leaves a
+# desktop without a display driver, where that program and the next can
+# make no window. A program that stays (the keeper) holds the one desktop,
+# made and checked once: the keeper says so when it has made a window there.
+keep_desktop() {  # keeper
+    local log=$work/desktop.log i=0
+    [ -f "$1" ] || die "the desktop's keeper $1 is not there (it is built with the Windows test programs)"
+    : >"$log"
+    setsid "$WINE64" "$1" </dev/null >>"$log" 2>&1 &
+    echo $! >"$work/desktop.pid"
+    until grep -q '^keepdesktop: a window was made' "$log"; do
+        running "$(cat "$work/desktop.pid")" '.*' ||
+            { tr -d '\r' <"$log" >&2; die "the desktop is broken: its keeper made no window there"; }
+        [ $i -lt 600 ] || { tr -d '\r' <"$log" >&2; die "the desktop's keeper made no window within 60 s"; }
+        sleep 0.1
+        i=$((i + 1))
+    done
+}
+
+# Whether a process runs, its name matching (one that has ended may linger
+# as a zombie).
+running() {  # pid, name pattern
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) && [[ $stat =~ ^[0-9]+\ \($2\)\ [^ZX] ]]
+}
+
+# Whether the environment's desktop is still held: its keeper, if it has
+# one, runs.
+desktop_kept() { [ ! -f "$work/desktop.pid" ] || running "$(cat "$work/desktop.pid")" 'keepdesktop\.exe'; }
 
 set_dpi() {  # dpi, log
     [[ $1 =~ ^[1-9][0-9]*$ ]] || die "not a DPI: $1"
@@ -166,9 +223,11 @@ setup | template)
     display=
     dpi=
     from=
+    keeper=
     while [ $# -gt 0 ]; do
         case $1 in
         --user) user=$2; shift 2 ;;
+        --keep-desktop) [ "$action" = setup ] || die "template: no --keep-desktop"; keeper=$2; shift 2 ;;
         --display) [ "$action" = setup ] || die "template: no --display"; display=$2; shift 2 ;;
         --dpi) [ "$action" = setup ] || die "template: no --dpi"; dpi=$2; shift 2 ;;
         --from) [ "$action" = setup ] || die "template: no --from"; from=$2; shift 2 ;;
@@ -201,16 +260,18 @@ setup | template)
         exit 0
     fi
     [ -z "$dpi" ] || set_dpi "$dpi" "$log"
-    setsid "$WINESERVER" -p </dev/null >>"$log" 2>&1
+    start_server "$log"
+    [ -z "$keeper" ] || keep_desktop "$keeper"
     : >"$work/ready"
-    echo "wine-env: prefix $prefix (Windows user $user) ready on display $DISPLAY"
+    echo "wine-env: prefix $prefix (Windows user $user) ready on display $DISPLAY${keeper:+, its desktop kept}"
     ;;
 dpi)
     [ $# -eq 1 ] || die "dpi: give the DPI"
     need_tools
     load_env
+    [ ! -f "$work/desktop.pid" ] || die "dpi: the desktop of $work is kept, and would be lost"
     set_dpi "$1" "$work/setup.log"
-    setsid "$WINESERVER" -p </dev/null >>"$work/setup.log" 2>&1
+    start_server "$work/setup.log"
     echo "wine-env: prefix $prefix at $1 DPI"
     ;;
 env)
@@ -231,6 +292,8 @@ run)
     [ $# -ge 1 ] || die "run: no program given"
     [ -f "$1" ] || die "program not found: $1"
     load_env
+    desktop_kept || { tr -d '\r' <"$work/desktop.log" >&2; die "the desktop of $work has ended (its keeper is gone)"; }
+    said=$(stat -c %s "$work/desktop.log" 2>/dev/null || echo 0)
     out=$(mktemp "$work/run.XXXXXX") || die "mktemp failed"
     # Wine may start helpers that outlive the program: they get the file,
     # never our pipes.
@@ -238,6 +301,9 @@ run)
     rc=$?
     tr -d '\r' <"$out"
     rm -f "$out"
+    # What the desktop's processes (its keeper, explorer) said meanwhile.
+    [ ! -f "$work/desktop.log" ] || tail -c +$((said + 1)) "$work/desktop.log" | tr -d '\r' | sed 's/^/desktop: /'
+    desktop_kept || echo "wine-env: the desktop of $work ended during this run (its keeper is gone)" >&2
     [ $rc -eq 124 ] && echo "wine-env: timed out" >&2
     exit $rc
     ;;

@@ -1,7 +1,7 @@
 # The platform contract (included from tests/host.cmake): its rows run on the
 # fake inside the unit tests, and on the real Win32 layer under Wine, one
 # ctest test per build (contract.win64, contract.win32), registered with the
-# other Windows test programs in a lane of tests/e2e/register.cmake.
+# other Windows test programs in tests/e2e/register.cmake.
 if(NOT TARGET unit_tests)
   message(FATAL_ERROR "the contract's rows on the fake run inside unit_tests, which is not defined")
 endif()

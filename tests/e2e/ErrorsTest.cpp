@@ -3,6 +3,9 @@
 // program's own code.
 #include "E2E.h"
 
+#include <cstring>
+#include <vector>
+
 namespace e2e {
 namespace {
 
@@ -80,6 +83,104 @@ TEST_F(Errors, ReportNamesAnExeOutsideTheCodePage) {
     Run(true, "File not found.", "\xD0\xA3\xD0\xB4\xD0\xB0\xD0\xBB\xD0\xB8\xD1\x82\xD1\x8C "
                                  "\xCE\xB4\xCE\xB9\xCE\xB1\xCE\xB3\xCF\x81\xCE\xB1\xCF\x86\xCE\xAE "
                                  "\xE5\x89\x8A\xE9\x99\xA4.exe");
+}
+
+// Cancels the making of the program's every message box (the hook DLL's
+// E2ECbtProc on its thread), as a desktop that can make no window does, and
+// tells whether one was refused.
+class BoxRefusal {
+public:
+    explicit BoxRefusal(Program& program) {
+        refused_ = CreateEventW(nullptr, TRUE, FALSE, E2E_BOX_REFUSED_EVENT);
+        if (!refused_) Fail("cannot make the box refusal's event", GetLastError());
+        const std::string dll = SelfFolder() + "e2ehook.dll";
+        module_ = LoadLibraryW(Wide(dll).c_str());
+        if (!module_) Fail("cannot load " + dll, GetLastError());
+        auto proc = reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(GetProcAddress(module_, "E2ECbtProc")));
+        if (!proc) Fail("no E2ECbtProc in " + dll);
+        hook_ = SetWindowsHookExW(WH_CBT, proc, module_, program.ThreadId());
+        if (!hook_) Fail("SetWindowsHookEx(WH_CBT) on the program's thread", GetLastError());
+    }
+    ~BoxRefusal() {
+        if (hook_) UnhookWindowsHookEx(hook_);
+        if (module_) FreeLibrary(module_);
+        if (refused_) CloseHandle(refused_);
+    }
+    BoxRefusal(const BoxRefusal&) = delete;
+    BoxRefusal& operator=(const BoxRefusal&) = delete;
+
+    bool WaitRefused(DWORD boundMs) { return WaitForSingleObject(refused_, boundMs) == WAIT_OBJECT_0; }
+
+private:
+    HANDLE refused_ = nullptr;
+    HMODULE module_ = nullptr;
+    HHOOK hook_ = nullptr;
+};
+
+// The debugger's output as a monitor reads it with no debugger attached:
+// OutputDebugString of a program that runs without one copies its text, in
+// the ANSI code page, into the shared DBWIN_BUFFER (after the writer's
+// process id) once the monitor has said the buffer is free.
+class DebugOutput {
+public:
+    DebugOutput() {
+        free_ = CreateEventW(nullptr, FALSE, TRUE, L"DBWIN_BUFFER_READY");
+        written_ = CreateEventW(nullptr, FALSE, FALSE, L"DBWIN_DATA_READY");
+        mapping_ = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kSize, L"DBWIN_BUFFER");
+        if (!free_ || !written_ || !mapping_) Fail("cannot make the debugger's output buffer", GetLastError());
+        buffer_ = static_cast<const char*>(MapViewOfFile(mapping_, FILE_MAP_READ, 0, 0, kSize));
+        if (!buffer_) Fail("cannot map the debugger's output buffer", GetLastError());
+    }
+    ~DebugOutput() {
+        if (buffer_) UnmapViewOfFile(buffer_);
+        for (HANDLE handle : {mapping_, written_, free_})
+            if (handle) CloseHandle(handle);
+    }
+    DebugOutput(const DebugOutput&) = delete;
+    DebugOutput& operator=(const DebugOutput&) = delete;
+
+    // What the process wrote there until it ended (within the bound).
+    std::vector<std::string> Until(Process& process, DWORD boundMs) {
+        std::vector<std::string> texts;
+        const ULONGLONG end = Now() + boundMs;
+        for (;;) {
+            const bool alive = process.Alive();
+            // A text written just before the end is there by then.
+            if (WaitForSingleObject(written_, alive ? 100 : 500) == WAIT_OBJECT_0) {
+                DWORD writer = 0;
+                std::memcpy(&writer, buffer_, sizeof writer);
+                const char* text = buffer_ + sizeof writer;
+                if (writer == process.Id()) texts.emplace_back(text, strnlen(text, kSize - sizeof writer));
+                SetEvent(free_);
+            } else if (!alive || Now() > end) {
+                return texts;
+            }
+        }
+    }
+
+private:
+    static constexpr DWORD kSize = 4096;
+    HANDLE free_ = nullptr;
+    HANDLE written_ = nullptr;
+    HANDLE mapping_ = nullptr;
+    const char* buffer_ = nullptr;
+};
+
+// When even the report's box cannot be made, the program still ends with 1,
+// and its report goes to the debugger's output.
+TEST_F(Errors, ReportThatCannotShowGoesToTheDebuggerOutput) {
+    const Cd cd = MakeCd(CdOptions{nullptr, true});
+    DebugOutput output;
+    Program program(cd.exe);
+    BoxRefusal refusal(program);
+    program.ClickOn(program.uninstallButton);
+    ASSERT_TRUE(refusal.WaitRefused(15000)) << "the report's box was made, and refused, after the click";
+    const std::vector<std::string> texts = output.Until(program, 15000);
+    ASSERT_FALSE(program.Alive()) << "the program ends once its report cannot be shown";
+    EXPECT_EQ(1u, program.ExitCode()) << "the exit code when the report could not be shown";
+    ASSERT_EQ(1u, texts.size()) << "texts the program wrote to the debugger's output";
+    EXPECT_TRUE(MatchesReport(texts[0], "Exception EInOutError in module Uninstall.exe at @.\nFile not found."))
+        << "the debugger's output: " << Quote(texts[0]);
 }
 
 // The window's record made to point nowhere (another program may change a

@@ -3,7 +3,8 @@
 // another process give nothing useful, so this hook reads them in-process
 // and hands the result back to the tests' reply window with WM_COPYDATA.
 // It also hands the window a DPI change from inside its thread, and holds a
-// message box on the point of showing (hook.h).
+// message box on the point of showing; a second hook refuses message boxes
+// (hook.h).
 #include "hook.h"
 
 namespace {
@@ -115,6 +116,17 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK E2ECallWndProc(int code, WPARA
             if (call->lParam == kDpiChange) ChangeDpi(call->hwnd, replyWindow);
             else Answer(call->hwnd, replyWindow, static_cast<std::uint32_t>(call->lParam));
         }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+extern "C" __declspec(dllexport) LRESULT CALLBACK E2ECbtProc(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND && IsMessageBox(reinterpret_cast<HWND>(wParam))) {
+        if (const HANDLE refused = OpenEventW(EVENT_MODIFY_STATE, FALSE, E2E_BOX_REFUSED_EVENT)) {
+            SetEvent(refused);
+            CloseHandle(refused);
+        }
+        return 1;
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }

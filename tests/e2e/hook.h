@@ -42,6 +42,11 @@ struct BoxHoldState {
 
 enum BoxHoldPoint : LONG { kBeforeShowing = 1, kAsItShows = 2 };
 
+// The box refusal: a WH_CBT hook (E2ECbtProc) on the program's thread cancels
+// the making of every message box, as a desktop that cannot make windows
+// does, and sets this event each time (the tests make it).
+#define E2E_BOX_REFUSED_EVENT L"Local\\Trovamix.E2E.BoxRefused"
+
 // Delivered to the reply window as WM_COPYDATA, dwData = query kind.
 struct HookReply {
     std::uint32_t hasFont;   // WM_GETFONT gave a handle

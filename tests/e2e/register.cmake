@@ -10,13 +10,16 @@
 # kernel that refuses 32-bit programs reports the win32 entries as skipped,
 # saying so.
 #
-# The entries run in lanes. A lane is a Wine environment of its own (Xvfb,
-# a fresh prefix and its wineserver, tools/wine-env.sh), a ctest fixture
-# whose entries share the prefix's data folder and the desktop's windows and
-# foreground, so they run one at a time (RESOURCE_LOCK); the lanes run side
-# by side, as the entries mostly wait (for catalogs that linger, for
-# bounded waits, for Wine). A lane's setup arguments give its prefix a
-# Windows user of another name or a display of another scale.
+# The entries run in Wine environments (Xvfb, a prefix, its wineserver and
+# its one desktop, made and checked at set-up: tools/wine-env.sh), which
+# ctest hands out as resources (the test presets give it the file of them,
+# tests/host.cmake): each entry takes one environment of the kind it needs,
+# and has it to itself while it runs, as the entries share the prefix's data
+# folder and the desktop's windows and foreground; the environments serve
+# side by side, as the entries mostly wait (for catalogs that linger, for
+# bounded waits, for Wine). The plain environments (resource wine) are copies
+# of one prefix; one environment's Windows user has another name
+# (wine_cyrillic), one's display another scale (wine_dpi150).
 # Missing Wine, Xvfb or builds make the tests fail.
 include(${CMAKE_CURRENT_LIST_DIR}/areas.cmake)
 set(E2E_ENV ${CMAKE_SOURCE_DIR}/tools/wine-env.sh)
@@ -26,12 +29,16 @@ set(E2E_CYRILLIC_USER "Дмитрий")
 # An entry's bound: every wait in a case has its own, far below this.
 set(E2E_AREA_TIMEOUT 420)
 
-# One entry of a lane: KIND (an area of areas.cmake, Signed, toolkit or
-# contract) on BUILD (win64, or win32: the shipped word size, under the
-# 32-bit loader; a kernel that refuses 32-bit programs reports it as
-# skipped, which win64 may never be). Those entries carry the label win32
-# too, by which ./test tells how they went.
-function(wine_entry lane build kind)
+# As many plain environments as entries that run at once.
+set(E2E_PLAIN_ENVIRONMENTS 7)
+
+# One entry: KIND (an area of areas.cmake, Signed, AsOnWindows2000,
+# ScaleAsOnWindows2000, toolkit or contract) on BUILD (win64, or win32: the
+# shipped word size, under the 32-bit loader; a kernel that refuses 32-bit
+# programs reports it as skipped, which win64 may never be), in an
+# environment of the resource ENVIRONMENT. The win32 entries carry the
+# label win32 too, by which ./test tells how they went.
+function(wine_entry environment build kind)
   if(build STREQUAL win32)
     set(dir ${WIN32_BUILD_DIR})
     set(loader --wine32)
@@ -44,7 +51,7 @@ function(wine_entry lane build kind)
     set(labels)
   endif()
   set(timeout ${E2E_AREA_TIMEOUT})
-  set(fixtures e2e_${lane})
+  set(fixtures e2e_${environment} built_win32 built_win64)
   if(kind STREQUAL toolkit OR kind STREQUAL contract)
     set(name ${kind}.${build})
     set(command ${dir}/testbin/${kind}_tests.exe)
@@ -75,81 +82,63 @@ function(wine_entry lane build kind)
     list(APPEND labels e2e)
   endif()
   list(APPEND labels windows)
-  add_test(NAME ${name} COMMAND ${E2E_ENV} run ${E2E_WORK}/${lane} ${loader} ${command})
+  add_test(NAME ${name} COMMAND ${E2E_ENV} run --allocated ${E2E_WORK} ${loader} ${command})
   # wine-env.sh ends the program a little before ctest would, and says so.
   math(EXPR run_timeout "${timeout} - 20")
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "WINE_ENV_TIMEOUT=${run_timeout}"
-    FIXTURES_REQUIRED "${fixtures}" RESOURCE_LOCK e2e_${lane} TIMEOUT ${timeout} LABELS "${labels}" ${skip})
+    ENVIRONMENT "WINE_ENV_TIMEOUT=${run_timeout}" RESOURCE_GROUPS "${environment}:1"
+    FIXTURES_REQUIRED "${fixtures}" TIMEOUT ${timeout} LABELS "${labels}" ${skip})
 endfunction()
 
-# The prefix the lanes of the machine's user copy.
+# The prefix the plain environments and the one at 150 % copy.
 add_test(NAME e2e.template COMMAND ${E2E_ENV} template ${E2E_WORK}/template)
 add_test(NAME e2e.template.cleanup COMMAND ${E2E_ENV} cleanup ${E2E_WORK}/template --remove)
 set_tests_properties(e2e.template PROPERTIES FIXTURES_SETUP e2e_template TIMEOUT 300 LABELS "e2e;windows")
 set_tests_properties(e2e.template.cleanup PROPERTIES FIXTURES_CLEANUP e2e_template TIMEOUT 120 LABELS "e2e;windows")
 
-# A lane, its setup arguments, and its entries, each <build>.<kind>, in the
-# order they run.
-function(e2e_lane lane setup_args)
-  set(from)
-  set(template)
-  if(NOT setup_args MATCHES "--user")
-    set(from --from ${E2E_WORK}/template)
-    set(template FIXTURES_REQUIRED e2e_template)
+# An environment ID of the resource ENVIRONMENT, with its set-up arguments:
+# set up before the first entry of its kind, stopped and removed after the
+# last; ctest hands it out as WORK/ID (wine-env.sh run --allocated), as the
+# resource file lists it (E2E_RESOURCES, in tests/host.cmake).
+function(e2e_environment environment id setup_args)
+  set(needs built_win64)
+  if(setup_args MATCHES "--from")
+    list(APPEND needs e2e_template)
   endif()
-  add_test(NAME e2e.setup.${lane} COMMAND ${E2E_ENV} setup ${E2E_WORK}/${lane} ${setup_args} ${from})
-  add_test(NAME e2e.cleanup.${lane} COMMAND ${E2E_ENV} cleanup ${E2E_WORK}/${lane} --remove)
-  set_tests_properties(e2e.setup.${lane} PROPERTIES
-    FIXTURES_SETUP e2e_${lane} ${template} RESOURCE_LOCK e2e_${lane} TIMEOUT 300 LABELS "e2e;windows")
-  set_tests_properties(e2e.cleanup.${lane} PROPERTIES
-    FIXTURES_CLEANUP e2e_${lane} RESOURCE_LOCK e2e_${lane} TIMEOUT 120 LABELS "e2e;windows")
-  foreach(entry IN LISTS ARGN)
-    string(REPLACE "." ";" parts ${entry})
-    list(GET parts 0 build)
-    list(GET parts 1 kind)
-    wine_entry(${lane} ${build} ${kind})
-    string(REPLACE ";" " " setup "${setup_args}")
-    set_property(GLOBAL APPEND PROPERTY E2E_LANED "${entry}|${setup}")
-  endforeach()
+  add_test(NAME e2e.setup.${id} COMMAND ${E2E_ENV} setup ${E2E_WORK}/${id} ${setup_args}
+           --keep-desktop ${WIN64_BUILD_DIR}/testbin/keepdesktop.exe)
+  add_test(NAME e2e.cleanup.${id} COMMAND ${E2E_ENV} cleanup ${E2E_WORK}/${id} --remove)
+  set_tests_properties(e2e.setup.${id} PROPERTIES
+    FIXTURES_SETUP e2e_${environment} FIXTURES_REQUIRED "${needs}" TIMEOUT 300 LABELS "e2e;windows")
+  set_tests_properties(e2e.cleanup.${id} PROPERTIES FIXTURES_CLEANUP e2e_${environment} TIMEOUT 120 LABELS "e2e;windows")
 endfunction()
 
-# The lanes, balanced by the entries' times (the 32-bit ones run emulated on
-# some machines, and take about twice as long there).
-e2e_lane(input32 "" win32.Input)
-e2e_lane(desktop32 "" win32.Desktop)
-e2e_lane(input64 "" win64.Input win64.AsOnWindows2000)
-e2e_lane(desktop64 "" win64.Desktop win32.AsOnWindows2000)
-e2e_lane(program32 "" win32.Uninstall win32.Lifecycle win32.Window win32.Errors win32.Exe)
-e2e_lane(program64 "" win64.Uninstall win64.Lifecycle win64.Window win64.Errors win64.Paths win64.Exe)
-e2e_lane(layer "" win32.toolkit win64.toolkit win32.contract win64.contract win32.Paths win32.Signed win64.Signed)
-e2e_lane(cyrillic "--user;${E2E_CYRILLIC_USER}" win32.CyrillicUser win64.CyrillicUser)
-e2e_lane(dpi150 "--dpi;144" win32.Scale win64.Scale win32.ScaleAsOnWindows2000 win64.ScaleAsOnWindows2000)
+set(_plain)
+foreach(i RANGE 1 ${E2E_PLAIN_ENVIRONMENTS})
+  e2e_environment(wine plain${i} "--from;${E2E_WORK}/template")
+  list(APPEND _plain "{\"id\": \"plain${i}\", \"slots\": 1}")
+endforeach()
+e2e_environment(wine_cyrillic cyrillic "--user;${E2E_CYRILLIC_USER}")
+e2e_environment(wine_dpi150 dpi150 "--dpi;144;--from;${E2E_WORK}/template")
+list(JOIN _plain ", " _plain)
+string(CONCAT E2E_RESOURCES "\"wine\": [${_plain}], \"wine_cyrillic\": [{\"id\": \"cyrillic\", \"slots\": 1}], "
+                            "\"wine_dpi150\": [{\"id\": \"dpi150\", \"slots\": 1}]")
 
-# Every entry runs in exactly one lane, and an area that needs its own
-# prefix runs in one that has it.
-get_property(_laned GLOBAL PROPERTY E2E_LANED)
-set(_wanted)
-foreach(build win32 win64)
-  foreach(area IN LISTS E2E_AREAS)
-    list(APPEND _wanted "${build}.${area}|")
+# Every area on each build in the environment its list names, and the
+# entries beside them; ctest starts them in this order (on a first run, with
+# no times of its own to go by), each build's beside the other's.
+foreach(kind IN LISTS E2E_AREAS ITEMS toolkit contract Signed AsOnWindows2000)
+  foreach(build win32 win64)
+    wine_entry(wine ${build} ${kind})
   endforeach()
-  foreach(area IN LISTS E2E_CYRILLIC_AREAS)
-    list(APPEND _wanted "${build}.${area}|--user ${E2E_CYRILLIC_USER}")
-  endforeach()
-  foreach(area IN LISTS E2E_DPI150_AREAS)
-    list(APPEND _wanted "${build}.${area}|--dpi 144")
-  endforeach()
-  list(APPEND _wanted "${build}.Signed|" "${build}.toolkit|" "${build}.contract|" "${build}.AsOnWindows2000|"
-       "${build}.ScaleAsOnWindows2000|--dpi 144")
 endforeach()
-foreach(entry IN LISTS _wanted)
-  list(FIND _laned "${entry}" _at)
-  if(_at EQUAL -1)
-    message(FATAL_ERROR "tests/e2e/register.cmake: ${entry} runs in no lane of the environment it needs")
-  endif()
-  list(REMOVE_AT _laned ${_at})
+foreach(area IN LISTS E2E_CYRILLIC_AREAS)
+  foreach(build win32 win64)
+    wine_entry(wine_cyrillic ${build} ${area})
+  endforeach()
 endforeach()
-if(_laned)
-  message(FATAL_ERROR "tests/e2e/register.cmake: lane entries that are no area, or run twice: ${_laned}")
-endif()
+foreach(area IN LISTS E2E_DPI150_AREAS ITEMS ScaleAsOnWindows2000)
+  foreach(build win32 win64)
+    wine_entry(wine_dpi150 ${build} ${area})
+  endforeach()
+endforeach()

@@ -41,10 +41,21 @@ umask=0077
   # One job: the other tests run meanwhile.
   cmake --build "$work/build" --target Uninstall -j1 >"$work/build.log" 2>&1 || { cat "$work/build.log"; exit 1; }
 )
-if ! cmp "$first/Uninstall.exe" "$work/build/Uninstall.exe"; then
-  echo "bytes that differ (offset, first build, second build, octal):"
-  cmp -l "$first/Uninstall.exe" "$work/build/Uninstall.exe" | head -n 20
-  diff "$first/toolchain.txt" "$work/build/toolchain.txt" || true
+if ! cmp -s "$first/Uninstall.exe" "$work/build/Uninstall.exe"; then
+  # What differs, as diffoscope tells it, in the exe whole (disassembled for
+  # PE32+, a hex dump for PE32, which it reads no further), in its parts
+  # (the headers' fields, each section, each resource: check-exe.py parts)
+  # and in the builds' records.
+  for side in first second; do
+    build=$first
+    [ "$side" = first ] || build=$work/build
+    mkdir -p "$work/diff/$side"
+    cp "$build/Uninstall.exe" "$build/toolchain.txt" "$work/diff/$side/"
+    "$source/tests/static/check-exe.py" "$build/Uninstall.exe" parts "$work/diff/$side/parts"
+  done
+  echo "the second build differs from the first; diffoscope's account:"
+  (cd "$work/diff" && timeout 300 diffoscope --no-progress --exclude-directory-metadata=yes \
+    --max-text-report-size 200000 first second) || true
   exit 1
 fi
 echo "the second build is byte for byte the first: $(sha256sum <"$first/Uninstall.exe" | cut -d' ' -f1)"

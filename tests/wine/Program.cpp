@@ -272,6 +272,26 @@ unsigned long long Lifetime(HANDLE process) {
     return (ticks(ended) - ticks(created)) / 10000;
 }
 
+// A program that ends before its window may have met a desktop that can
+// make none (Wine's desktop without a display driver): whether a window can
+// be made there at all tells a broken desktop from a broken program.
+std::string DesktopVerdict() {
+    const std::string probe = "a probe that makes one window (standin.exe --make-window)";
+    try {
+        Process process(SelfFolder() + "standin.exe", "--make-window");
+        if (!process.WaitEnd(20000)) {
+            process.Kill("the desktop's probe did not end");
+            return "; " + probe + " did not end within 20 s either";
+        }
+        if (process.ExitCode() == 0) return "; " + probe + " made its window in this desktop";
+        return Format(". The Wine environment's desktop is broken, not the exe: %s could not make a window there "
+                      "either (it ended with code %lu); Wine's reason is in the err:winediag lines of this output",
+                      probe.c_str(), process.ExitCode());
+    } catch (const SetupError& error) {
+        return "; " + probe + " could not be started: " + error.what();
+    }
+}
+
 HWND FindMainWindow(DWORD processId) {
     for (HWND window : TopWindowsOf(processId))
         if (!SameClass(ClassOf(window), "#32770") && TextOf(window) == "Uninstaller" && IsWindowVisible(window))
@@ -292,7 +312,8 @@ Program::Program(const std::string& exe, DWORD boundMs, const std::string& folde
     if (!window) {
         const std::string why = Alive() ? Format("none within %lu ms", boundMs)
                                         : Format("none; the program ended with code %lu after %llu ms", ExitCode(),
-                                                 Lifetime(Handle()));
+                                                 Lifetime(Handle())) +
+                                              DesktopVerdict();
         Kill("no window");
         Fail("the window \"Uninstaller\" of " + exe + ": " + why);
     }

@@ -88,7 +88,12 @@ const char* LocateAddress(const void* address, unsigned long long& offset) noexc
     const char* module = LocateAddress(address, offset);
     FormatErrorReport(g_report, sizeof g_report, className, module, offset, kAddressDigits, message);
     wtf8::ToWideInto(g_report, g_shownReport, sizeof g_shownReport / sizeof g_shownReport[0]);
-    MessageBoxW(nullptr, g_shownReport, L"Application Error", MB_ICONERROR | MB_TASKMODAL);
+    // Where even the box cannot be made (a desktop without a display, the
+    // window limit reached), MessageBoxW answers 0 (Wine: -1), and the report
+    // goes to a debugger's output, which shows nothing where none listens;
+    // the program ends all the same.
+    if (MessageBoxW(nullptr, g_shownReport, L"Application Error", MB_ICONERROR | MB_TASKMODAL) <= 0)
+        OutputDebugStringW(g_shownReport);
     runtime::EndProgram(1);
 }
 
