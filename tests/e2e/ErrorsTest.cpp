@@ -169,7 +169,7 @@ private:
 // When even the report's box cannot be made, the program still ends with 1,
 // and its report goes to the debugger's output.
 TEST_F(Errors, ReportThatCannotShowGoesToTheDebuggerOutput) {
-    const Cd cd = MakeCd(CdOptions{nullptr, true});
+    const Cd cd = MakeCd(CdOptions{std::nullopt, true});
     DebugOutput output;
     Program program(cd.exe);
     BoxRefusal refusal(program);
