@@ -377,6 +377,45 @@ std::string AreaFilter(const std::string& area) {
     return filter;
 }
 
+// Whether a name matches a pattern of a filter: '*' stands for any run of
+// characters, '?' for any one.
+bool Matches(const char* pattern, const char* name) {
+    for (; *pattern; ++pattern, ++name) {
+        if (*pattern == '*') {
+            for (const char* rest = name;; ++rest) {
+                if (Matches(pattern + 1, rest)) return true;
+                if (!*rest) return false;
+            }
+        }
+        if (!*name || (*pattern != '?' && *pattern != *name)) return false;
+    }
+    return !*name;
+}
+
+// The names a filter runs (those before its '-') that match no case: a case
+// that was renamed or misspelt on a list (the cases of the build that runs as
+// on Windows 2000, areas.cmake) would otherwise just not run.
+std::vector<std::string> NamesOfNoCase(const std::string& filter) {
+    std::vector<std::string> names;
+    const auto* unit = ::testing::UnitTest::GetInstance();
+    const std::string positive = filter.substr(0, filter.find('-'));
+    for (std::size_t at = 0; at <= positive.size();) {
+        const std::size_t end = std::min(positive.find(':', at), positive.size());
+        const std::string pattern = positive.substr(at, end - at);
+        at = end + 1;
+        if (pattern.empty()) continue;
+        bool matched = false;
+        for (int i = 0; i < unit->total_test_suite_count() && !matched; ++i) {
+            const auto* suite = unit->GetTestSuite(i);
+            for (int j = 0; j < suite->total_test_count() && !matched; ++j)
+                matched = Matches(pattern.c_str(),
+                                  (std::string(suite->name()) + "." + suite->GetTestInfo(j)->name()).c_str());
+        }
+        if (!matched) names.push_back(pattern);
+    }
+    return names;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -414,6 +453,9 @@ int main(int argc, char** argv) {
         }
         GTEST_FLAG_SET(filter, filter);
     }
+    const std::vector<std::string> unknown = NamesOfNoCase(GTEST_FLAG_GET(filter));
+    for (const std::string& name : unknown) std::fprintf(stderr, "the filter names no case: %s\n", name.c_str());
+    if (!unknown.empty()) return 1;
     const int result = RUN_ALL_TESTS();
     // A filter that matches no case would pass having tested nothing.
     if (::testing::UnitTest::GetInstance()->test_to_run_count() == 0) {
