@@ -154,14 +154,41 @@ LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return static_cast<LRESULT>(result);
 }
 
-int MostBoxesUntil(Program& program, DWORD boundMs) {
-    int most = 0;
-    const ULONGLONG end = Now() + boundMs;
-    while (Now() < end && program.Alive()) {
-        most = std::max(most, program.VisibleBoxes());
-        Sleep(20);
+namespace {
+
+// What may wait in a queue besides sent messages (the question among them).
+constexpr DWORD kUnread = QS_ALLINPUT & ~QS_SENDMESSAGE;
+
+}  // namespace
+
+bool QueueRead(Program& program, DWORD boundMs) {
+    HookQuery query(program);
+    DWORD queued = 0;
+    return WaitFor([&] { return program.Alive() && query.Queued(program.window, queued) && !(queued & kUnread); },
+                   boundMs);
+}
+
+std::optional<std::string> NotAsItWas(Program& program, int boxes) {
+    const bool read = QueueRead(program);
+    if (!program.Alive()) return Format("it ended with code %lu", program.ExitCode());
+    if (!IsWindow(program.window) || !IsWindowVisible(program.window)) return std::string("its window went");
+    if (!read) return std::string("it did not read its queue within 10 s");
+    if (RunGoingOn(program)) return std::string("an uninstall goes on");
+    const int shown = program.VisibleBoxes();
+    if (shown != boxes) return Format("%d message boxes show, not %d", shown, boxes);
+    return std::nullopt;
+}
+
+bool RunGoingOn(Program& program) { return Send(program.window, WM_QUERYENDSESSION, 0, 0) == 0; }
+
+bool WaitsInItsRun(Program& program) {
+    HookQuery query(program);
+    if (!PostMessageW(program.window, WM_NULL, 0, 0)) return false;
+    for (int question = 0; question < 2; ++question) {
+        DWORD queued = 0;
+        if (!query.Queued(program.window, queued) || !(queued & QS_POSTMESSAGE)) return false;
     }
-    return most;
+    return RunGoingOn(program);
 }
 
 bool TextDrawn(HWND box) {
@@ -284,6 +311,13 @@ bool HookQuery::ChangeDpi(HWND window, int dpi, const RECT& suggested, HookReply
                                   suggested.bottom)
                                .c_str());
     return Query(window, kDpiChange, reply);
+}
+
+bool HookQuery::Queued(HWND window, DWORD& queued) {
+    HookReply reply{};
+    if (!Query(window, kQueueState, reply)) return false;
+    queued = reply.queued;
+    return true;
 }
 
 bool HookQuery::Query(HWND target, std::uint32_t kind, HookReply& reply) {
