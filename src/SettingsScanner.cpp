@@ -7,20 +7,9 @@ bool SettingsScanner::Feed(const char* data, std::size_t size) {
             if (c == '\x1A') return false;
             atLineStart_ = false;
         }
-        if (pendingCr_) {
-            pendingCr_ = false;
-            if (c == '\n') {
-                EndLine();
-                continue;
-            }
-        }
-        if (c == '\r') {
-            pendingCr_ = true;
-        } else if (c == '\n') {
-            EndLine();
-        } else {
-            Take(c);
-        }
+        // Every CR is dropped, an LF after it or not: so CR LF ends a line as LF does.
+        if (c == '\n') EndLine();
+        else if (c != '\r') Take(c);
     }
     return true;
 }

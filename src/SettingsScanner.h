@@ -4,7 +4,8 @@
 // - bytes in, bytes out: no encoding is recognised, so a byte-order mark is
 //   just the start of the first line and the title keeps the catalog's code
 //   page (the catalog sets its window caption from those bytes);
-// - a line ends at LF or CR LF; a lone CR ends nothing and is dropped;
+// - a line ends at LF or CR LF; every CR is dropped, so a lone one ends
+//   nothing;
 // - Ctrl-Z (0x1A) where a line would begin ends the file;
 // - an entry is a line that starts with the key and "=", compared byte for
 //   byte (case, blanks and sections all count as written); its value is the
@@ -34,6 +35,5 @@ private:
     std::size_t matched_ = 0;
     bool mismatch_ = false;
     bool inValue_ = false;
-    bool pendingCr_ = false;
     bool atLineStart_ = true;
 };

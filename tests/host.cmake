@@ -28,7 +28,10 @@ include(${CMAKE_SOURCE_DIR}/tests/static/register.cmake)
 include(${CMAKE_SOURCE_DIR}/tests/contract/contract.cmake)
 
 if(NOT SANITIZE)
-  add_test(NAME unit_sanitized COMMAND ${SANITIZE_BUILD_DIR}/unit_tests --gtest_brief=1)
+  # The whole program at once, every case named as it begins: a case that
+  # runs away without filling the fake's bounds is the last one named when
+  # the bound on time ends the entry.
+  add_test(NAME unit_sanitized COMMAND ${SANITIZE_BUILD_DIR}/unit_tests)
   set_tests_properties(unit_sanitized PROPERTIES TIMEOUT 300 FIXTURES_REQUIRED built_host-sanitize
     ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   foreach(target settings registry walk)

@@ -27,7 +27,8 @@ TEST_F(Desktop, ClickSentMidRun) {
         Send(program.uninstallButton, BM_CLICK, 0, 0);
     };
     steps.afterOk = [](Program& program) {
-        EXPECT_EQ(0, MostBoxesUntil(program, 1500)) << "no second box after the first";
+        const auto why = NotAsItWas(program);
+        EXPECT_FALSE(why) << "no second run after the first: " << why.value_or("");
     };
     UninstallOnce(
         cd,
@@ -76,9 +77,9 @@ TEST_P(CloseMidRun, TheBoxStaysUntilOkThenTheProgramEnds) {
         cd,
         [](Program& program, const Box& box, ULONGLONG) {
             ExpectRemovedWhole(program, box);
-            Sleep(700);
+            const auto why = NotAsItWas(program, 1);
+            EXPECT_FALSE(why) << "the box stays until OK, alone: " << why.value_or("");
             EXPECT_TRUE(IsWindowVisible(box.window)) << "the box stays until OK";
-            EXPECT_EQ(1, program.VisibleBoxes()) << "one box";
         },
         steps);
 }
@@ -149,10 +150,13 @@ private:
 
 // The first run's box is up, and the second run, kept from a click, waits
 // for the turn the test holds: the first box is drawn meanwhile; once the
-// turn is let go, the second run's box follows, and both are answered.
+// turn is let go, the second run's box follows, and both are answered. The
+// second run has no catalog to wait for and nothing pending, so the wait it
+// is found in is the turn's.
 void ExpectTheSecondRunToWaitForTheTurn(Program& program, const Box& first, TestTurn& turn) {
     ExpectRemovedWhole(program, first);
-    Sleep(700);
+    EXPECT_TRUE(WaitFor([&program] { return RunGoingOn(program); }, 15000)) << "the second run starts";
+    EXPECT_TRUE(WaitsInItsRun(program)) << "the second run waits for the turn";
     EXPECT_EQ(1, program.VisibleBoxes()) << "the second run waits for the turn";
     EXPECT_TRUE(TextDrawn(first.window)) << "the first box's text is on the screen while the second run waits";
     turn.LetGo();
@@ -209,7 +213,8 @@ TEST_F(Desktop, ACloseSentWhileTheBoxIsMadeWaitsForOk) {
     const auto box = program.WaitBox(10000);
     ASSERT_TRUE(box) << "the result box";
     ExpectRemovedWhole(program, *box);
-    Sleep(700);
+    const auto why = NotAsItWas(program, 1);
+    EXPECT_FALSE(why) << "the box stays until OK, alone: " << why.value_or("");
     EXPECT_TRUE(IsWindowVisible(box->window)) << "the box stays until OK";
     EXPECT_TRUE(program.Dismiss(*box));
     const auto code = program.Finish(10000);
@@ -359,7 +364,7 @@ TEST_F(Desktop, ForeignParameters) {
     Send(program.window, WM_COMMAND, MAKEWPARAM(1, BN_CLICKED), reinterpret_cast<LPARAM>(foreign));
     Send(program.window, WM_DPICHANGED, MAKEWPARAM(144, 144), 0);
     Send(program.window, WM_DPICHANGED, MAKEWPARAM(144, 144), 0x10);
-    const auto why = program.StaysUp(1000);
+    const auto why = NotAsItWas(program);
     EXPECT_FALSE(why) << "the program stays up with no box: " << why.value_or("");
     EXPECT_EQ(before, Contents(data)) << "the data is whole";
     ExpectExit(program);

@@ -164,14 +164,41 @@ LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return static_cast<LRESULT>(result);
 }
 
-int MostBoxesUntil(Program& program, DWORD boundMs) {
-    int most = 0;
-    const ULONGLONG end = Now() + boundMs;
-    while (Now() < end && program.Alive()) {
-        most = std::max(most, program.VisibleBoxes());
-        Sleep(20);
+namespace {
+
+// What may wait in a queue besides sent messages (the question among them).
+constexpr DWORD kUnread = QS_ALLINPUT & ~QS_SENDMESSAGE;
+
+}  // namespace
+
+bool QueueRead(Program& program, DWORD boundMs) {
+    HookQuery query(program);
+    DWORD queued = 0;
+    return WaitFor([&] { return program.Alive() && query.Queued(program.window, queued) && !(queued & kUnread); },
+                   boundMs);
+}
+
+std::optional<std::string> NotAsItWas(Program& program, int boxes) {
+    const bool read = QueueRead(program);
+    if (!program.Alive()) return Format("it ended with code %lu", program.ExitCode());
+    if (!IsWindow(program.window) || !IsWindowVisible(program.window)) return std::string("its window went");
+    if (!read) return std::string("it did not read its queue within 10 s");
+    if (RunGoingOn(program)) return std::string("an uninstall goes on");
+    const int shown = program.VisibleBoxes();
+    if (shown != boxes) return Format("%d message boxes show, not %d", shown, boxes);
+    return std::nullopt;
+}
+
+bool RunGoingOn(Program& program) { return Send(program.window, WM_QUERYENDSESSION, 0, 0) == 0; }
+
+bool WaitsInItsRun(Program& program) {
+    HookQuery query(program);
+    if (!PostMessageW(program.window, WM_NULL, 0, 0)) return false;
+    for (int question = 0; question < 2; ++question) {
+        DWORD queued = 0;
+        if (!query.Queued(program.window, queued) || !(queued & QS_POSTMESSAGE)) return false;
     }
-    return most;
+    return RunGoingOn(program);
 }
 
 bool TextDrawn(HWND box) {
@@ -296,6 +323,13 @@ bool HookQuery::ChangeDpi(HWND window, int dpi, const RECT& suggested, HookReply
     return Query(window, kDpiChange, reply);
 }
 
+bool HookQuery::Queued(HWND window, DWORD& queued) {
+    HookReply reply{};
+    if (!Query(window, kQueueState, reply)) return false;
+    queued = reply.queued;
+    return true;
+}
+
 bool HookQuery::Query(HWND target, std::uint32_t kind, HookReply& reply) {
     static const UINT message = RegisterWindowMessageA(E2E_QUERY_MESSAGE);
     g_answerKind = 0;
@@ -387,6 +421,45 @@ std::string AreaFilter(const std::string& area) {
     return filter;
 }
 
+// Whether a name matches a pattern of a filter: '*' stands for any run of
+// characters, '?' for any one.
+bool Matches(const char* pattern, const char* name) {
+    for (; *pattern; ++pattern, ++name) {
+        if (*pattern == '*') {
+            for (const char* rest = name;; ++rest) {
+                if (Matches(pattern + 1, rest)) return true;
+                if (!*rest) return false;
+            }
+        }
+        if (!*name || (*pattern != '?' && *pattern != *name)) return false;
+    }
+    return !*name;
+}
+
+// The names a filter runs (those before its '-') that match no case: a case
+// that was renamed or misspelt on a list (the cases of the build that runs as
+// on Windows 2000, areas.cmake) would otherwise just not run.
+std::vector<std::string> NamesOfNoCase(const std::string& filter) {
+    std::vector<std::string> names;
+    const auto* unit = ::testing::UnitTest::GetInstance();
+    const std::string positive = filter.substr(0, filter.find('-'));
+    for (std::size_t at = 0; at <= positive.size();) {
+        const std::size_t end = std::min(positive.find(':', at), positive.size());
+        const std::string pattern = positive.substr(at, end - at);
+        at = end + 1;
+        if (pattern.empty()) continue;
+        bool matched = false;
+        for (int i = 0; i < unit->total_test_suite_count() && !matched; ++i) {
+            const auto* suite = unit->GetTestSuite(i);
+            for (int j = 0; j < suite->total_test_count() && !matched; ++j)
+                matched = Matches(pattern.c_str(),
+                                  (std::string(suite->name()) + "." + suite->GetTestInfo(j)->name()).c_str());
+        }
+        if (!matched) names.push_back(pattern);
+    }
+    return names;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -424,6 +497,9 @@ int main(int argc, char** argv) {
         }
         GTEST_FLAG_SET(filter, filter);
     }
+    const std::vector<std::string> unknown = NamesOfNoCase(GTEST_FLAG_GET(filter));
+    for (const std::string& name : unknown) std::fprintf(stderr, "the filter names no case: %s\n", name.c_str());
+    if (!unknown.empty()) return 1;
     const int result = RUN_ALL_TESTS();
     // A filter that matches no case would pass having tested nothing.
     if (::testing::UnitTest::GetInstance()->test_to_run_count() == 0) {

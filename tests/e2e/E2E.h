@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -112,8 +113,24 @@ void AwaitTheCatalogWait(StandInCatalog& catalog);
 // A message another program sends; a failure if the program does not
 // answer within 5 s.
 LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// The most boxes the program shows at once until it ends or the bound passes.
-int MostBoxesUntil(Program& program, DWORD boundMs);
+// A check that something did not happen waits for the event that would
+// have shown it, never for a time. What the program makes of what others
+// posted or the user typed, it has made once it has read its queue: asked
+// inside its thread (the hook, hook.h) until nothing but sent messages
+// waits there; false if that does not come within the bound. (What a timer
+// of its own brings comes later: a click kept for once a box is drawn.)
+bool QueueRead(Program& program, DWORD boundMs = 10000);
+// Once the program has read its queue: why it is not as it was (it ended,
+// its window went, an uninstall goes on, more or fewer message boxes show
+// than given), or nothing.
+std::optional<std::string> NotAsItWas(Program& program, int boxes = 0);
+// Whether an uninstall goes on: the program asks the session's end to wait.
+bool RunGoingOn(Program& program);
+// Whether the program waits inside its run (for the catalog, for the
+// copies' turn), answering what is sent but reading nothing posted: a
+// message posted to it stays unread while it answers two questions sent
+// after it, and the run goes on.
+bool WaitsInItsRun(Program& program);
 // The text of a message box as the screen shows it: more than one colour
 // once it has been drawn.
 bool TextDrawn(HWND box);
@@ -151,6 +168,9 @@ public:
     // The system's WM_DPICHANGED for a move to a screen of `dpi`, with the
     // rectangle it suggests; false if the hook did not answer.
     bool ChangeDpi(HWND window, int dpi, const RECT& suggested, HookReply& reply);
+    // What waits in the queue of the window's thread (QS_ bits) as it takes
+    // the question; false if the hook did not answer.
+    bool Queued(HWND window, DWORD& queued);
 
 private:
     bool Query(HWND target, std::uint32_t kind, HookReply& reply);

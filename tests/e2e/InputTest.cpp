@@ -48,9 +48,9 @@ void ExpectTheBoxToStayThen(Program& program, const Box& box, After after) {
         EXPECT_EQ(kSuccessText, next.text) << "the second run finds nothing left";
         EXPECT_TRUE(program.Dismiss(next)) << "the second box closes with OK";
     } else {
-        Sleep(700);
+        const auto why = NotAsItWas(program, 1);
+        EXPECT_FALSE(why) << "the box stays until OK, alone: " << why.value_or("");
         EXPECT_TRUE(IsWindowVisible(box.window)) << "the box stays until OK";
-        EXPECT_EQ(1, program.VisibleBoxes()) << "one box";
     }
     EXPECT_TRUE(program.Dismiss(box)) << "the box closes with OK";
     if (after == After::Ends) {
@@ -59,7 +59,7 @@ void ExpectTheBoxToStayThen(Program& program, const Box& box, After after) {
         EXPECT_EQ(0u, *code);
         return;
     }
-    const auto why = program.StaysUp(1000);
+    const auto why = NotAsItWas(program);
     EXPECT_FALSE(why) << "after OK the program stays up, with no box: " << why.value_or("");
     ExpectExit(program);
 }

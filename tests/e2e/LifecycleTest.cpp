@@ -77,7 +77,7 @@ TEST_F(Lifecycle, EndSession) {
     Program program(MakeCd().exe);
     // wParam FALSE: the logon does not end; nothing happens.
     SendNotifyMessageW(program.window, WM_ENDSESSION, FALSE, 0);
-    const auto why = program.StaysUp(1000);
+    const auto why = NotAsItWas(program);
     EXPECT_FALSE(why) << "WM_ENDSESSION FALSE: the program stays up as it was: " << why.value_or("");
     SendNotifyMessageW(program.window, WM_ENDSESSION, TRUE, 0);
     ExpectQuietEnd(program, "WM_ENDSESSION TRUE", 5000);
@@ -91,7 +91,7 @@ TEST_F(Lifecycle, TwoCopies) {
     EXPECT_NE(first.Id(), second.Id()) << "two processes";
     first.ClickOn(first.exitButton);
     ExpectQuietEnd(first, "the first copy's Exit");
-    const auto why = second.StaysUp(800);
+    const auto why = NotAsItWas(second);
     EXPECT_FALSE(why) << "the second copy stays up after the first ended: " << why.value_or("");
     ExpectExit(second);
 }

@@ -138,7 +138,7 @@ TEST_F(Scale, DpiChange) {
             ExpectControlsAt(program, query, *layout);
         }
     }
-    const auto why = program.StaysUp(300);
+    const auto why = NotAsItWas(program);
     EXPECT_FALSE(why) << "after the DPI changes the program stays up: " << why.value_or("");
     ExpectExit(program);
 }

@@ -40,7 +40,7 @@ TEST_F(Uninstall, RemovesAll) {
     MakeRemovableTree(FreshDataFolder());
     RunSteps steps;
     steps.afterOk = [](Program& program) {
-        const auto why = program.StaysUp(500);
+        const auto why = NotAsItWas(program);
         EXPECT_FALSE(why) << "after OK the program stays up: " << why.value_or("");
     };
     UninstallOnce(cd, [](Program& program, const Box& box, ULONGLONG) { ExpectRemovedWhole(program, box); }, steps);

@@ -128,7 +128,7 @@ TEST_F(Window, FocusAndKeys) {
     for (const auto& key : keys) {
         SCOPED_TRACE(key.name);
         program.Type(key.vk);
-        const auto why = program.StaysUp(800);
+        const auto why = NotAsItWas(program);
         EXPECT_FALSE(why) << "the program stays up as it was: " << why.value_or("");
         EXPECT_EQ(program.uninstallButton, program.Focus()) << "the focus stays on \"Uninstall\"";
     }

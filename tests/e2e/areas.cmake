@@ -15,6 +15,7 @@ set(E2E_DPI150_AREAS Scale)
 # fallback serves: the DLL search (the planted DLL), the fault report
 # without vectored handlers, a name pending deletion, the sign-out put off
 # without a reason shown, and, in the 150 % prefix, the DPI of the system
-# instead of the window's or the monitor's (the Scale area's layout).
+# instead of the window's or the monitor's (the Scale area's layout). Each
+# is a case's full name: the test program fails when one names no case.
 set(E2E_AS_ON_WINDOWS_2000_CASES
   Exe.PlantedDllNotLoaded Errors.AccessViolation Uninstall.PendingDeletion Desktop.SessionEndPutOffOnlyMidRun)

@@ -2,9 +2,9 @@
 // thread. Under Wine (and on Windows), WM_GETFONT and WM_GETICON sent from
 // another process give nothing useful, so this hook reads them in-process
 // and hands the result back to the tests' reply window with WM_COPYDATA.
-// It also hands the window a DPI change from inside its thread, and holds a
-// message box on the point of showing; a second hook refuses message boxes
-// (hook.h).
+// It also hands the window a DPI change from inside its thread, tells what
+// waits in its queue, and holds a message box on the point of showing; a
+// second hook refuses message boxes (hook.h).
 #include "hook.h"
 
 namespace {
@@ -68,6 +68,12 @@ void ChangeDpi(HWND window, HWND replyWindow) {
     Send(window, replyWindow, kDpiChange, reply);
 }
 
+void TellTheQueue(HWND target, HWND replyWindow) {
+    HookReply reply{};
+    reply.queued = HIWORD(GetQueueStatus(QS_ALLINPUT));
+    Send(target, replyWindow, kQueueState, reply);
+}
+
 BoxHoldState* State() {
     static BoxHoldState* state = [] {
         const HANDLE mapping = OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, E2E_HOLD_MAPPING);
@@ -114,6 +120,7 @@ extern "C" __declspec(dllexport) LRESULT CALLBACK E2ECallWndProc(int code, WPARA
         if (call->message == QueryMessage() && call->wParam) {
             const auto replyWindow = reinterpret_cast<HWND>(call->wParam);
             if (call->lParam == kDpiChange) ChangeDpi(call->hwnd, replyWindow);
+            else if (call->lParam == kQueueState) TellTheQueue(call->hwnd, replyWindow);
             else Answer(call->hwnd, replyWindow, static_cast<std::uint32_t>(call->lParam));
         }
     }

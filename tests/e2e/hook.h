@@ -10,7 +10,7 @@
 // lParam is the query kind.
 #define E2E_QUERY_MESSAGE "Trovamix.E2E.Query"
 
-enum : std::uint32_t { kQueryFontAndIcons = 1, kDpiChange = 2 };
+enum : std::uint32_t { kQueryFontAndIcons = 1, kDpiChange = 2, kQueueState = 3 };
 
 // kDpiChange: the hook hands the window, inside its own thread, the
 // WM_DPICHANGED that the system sends when a window moves to a screen of
@@ -47,6 +47,12 @@ enum BoxHoldPoint : LONG { kBeforeShowing = 1, kAsItShows = 2 };
 // does, and sets this event each time (the tests make it).
 #define E2E_BOX_REFUSED_EVENT L"Local\\Trovamix.E2E.BoxRefused"
 
+// kQueueState: the answer's queued is what waits in the program's queue as
+// its thread takes the query, HIWORD(GetQueueStatus(QS_ALLINPUT)): the
+// thread takes a sent message only where it reads its queue or waits, so
+// once nothing but sent messages waits there, it has read all that was
+// posted or typed before.
+
 // Delivered to the reply window as WM_COPYDATA, dwData = query kind.
 struct HookReply {
     std::uint32_t hasFont;   // WM_GETFONT gave a handle
@@ -55,4 +61,5 @@ struct HookReply {
     std::uint64_t smallIcon;  // WM_GETICON ICON_SMALL
     std::uint64_t classIcon;  // GetClassLongPtr GCLP_HICON
     std::uint32_t staleFonts;  // kDpiChange only
+    std::uint32_t queued;      // kQueueState only
 };

@@ -105,7 +105,9 @@ struct State {
     Node* Make(const std::string& path, bool folder);
 
     std::vector<Event> events;
+    std::size_t loggedBytes = 0;  // of events, about
     bool keepLog = true;
+    bool ranAway = false;  // a store passed its bound: nothing more is kept
 
     std::unique_ptr<Node> machine;  // its folders are the roots: "C:", "\\server\share"
     std::vector<Node*> sharedHolds;
@@ -140,6 +142,33 @@ struct State {
 
 State g;
 
+// A program that loops for ever must fail its test at once, not fill the
+// machine: what the fake keeps call by call is bounded, far above what any
+// test keeps (the longest log of a test, or of a fuzz input, is about ten
+// kilobytes; a tree of 16,000 levels is walked with the log off).
+constexpr std::size_t kMostLoggedBytes = std::size_t{16} << 20;
+constexpr std::size_t kMostKeptPerStore = 100000;
+
+// Fails the test that runs (the program's units catch nothing of the kind).
+// Nothing more is kept until Reset, so that unwinding, or a program that
+// goes on regardless, costs no more memory.
+[[noreturn]] void RanAway(const std::string& what, const std::string& bound, const std::string& last) {
+    g.ranAway = true;
+    const std::size_t shown = 200;
+    const std::string message = "fake: " + what + " ran away, past " + bound + " (the last: " +
+                                last.substr(0, shown) + (last.size() > shown ? "..." : "") +
+                                "): does a loop of the program never end?";
+    throw std::length_error(message);
+}
+
+// One more entry of a store that grows call by call.
+template <class Item>
+void Keep(std::vector<Item>& store, Item item, const char* what, const std::string& call) {
+    if (g.ranAway) return;
+    if (store.size() >= kMostKeptPerStore) RanAway(what, std::to_string(kMostKeptPerStore), call);
+    store.push_back(std::move(item));
+}
+
 const std::string& KnownOp(const std::string& op) {
     for (const char* known : kLoggedOps)
         if (op == known) return op;
@@ -147,7 +176,13 @@ const std::string& KnownOp(const std::string& op) {
 }
 
 void Record(const std::string& op, const std::string& arg, bool ok = true) {
-    if (g.keepLog) g.events.push_back(Event{KnownOp(op), arg, ok});
+    if (!g.keepLog || g.ranAway) return;
+    g.loggedBytes += sizeof(Event) + KnownOp(op).size() + arg.size();
+    if (g.loggedBytes > kMostLoggedBytes)
+        RanAway("the event log",
+                std::to_string(kMostLoggedBytes >> 20) + " MiB in " + std::to_string(g.events.size()) + " events",
+                op + " " + arg);
+    g.events.push_back(Event{op, arg, ok});
 }
 
 [[noreturn]] void NoPath(const std::string& path) {
@@ -395,7 +430,10 @@ std::vector<std::string> Succeeded(const std::string& op) {
     return args;
 }
 
-void ClearLog() { g.events.clear(); }
+void ClearLog() {
+    g.events.clear();
+    g.loggedBytes = 0;
+}
 
 int IndexOf(const std::string& op, const std::string& arg) {
     KnownOp(op);
@@ -647,7 +685,7 @@ unsigned RemoveEmptyFolder(const std::string& path) {
     // A junction goes by itself, whatever its target holds.
     if (!node->link && !node->children.empty()) return Logged("rmdir", path, kErrorDirNotEmpty);
     if (std::count(g.listed.begin(), g.listed.end(), node)) {
-        g.removedWhileListed.push_back(path);
+        Keep(g.removedWhileListed, path, "the folders removed while listed", "rmdir " + path);
         return Logged("rmdir", path, kErrorSharingViolation);
     }
     Record("rmdir", path);
@@ -725,7 +763,7 @@ std::string ExpandVariables(const std::string& text) {
 }
 
 std::string AppDataFolderFromShell(WindowHandle owner) {
-    g.shellOwners.push_back(owner);
+    Keep(g.shellOwners, owner, "the shell's owner windows", "shell-appdata");
     Record("shell-appdata", g.shellAppData, !g.shellAppData.empty());
     return g.shellAppData;
 }
@@ -741,7 +779,7 @@ WindowHandle FindTopWindow(const std::string& className, const CodePageText& cap
 CloseOutcome CloseWindowAndWait(WindowHandle handle, unsigned timeoutMs) {
     TopWindow* window = WindowOf(handle);
     const std::string caption = window ? window->caption : std::string();
-    g.closeRequests.push_back(CloseRequest{handle, caption, timeoutMs});
+    Keep(g.closeRequests, CloseRequest{handle, caption, timeoutMs}, "the close requests", "close-request " + caption);
     // A window gone already has nothing left to answer, nor a program to wait for.
     if (!window || !window->alive) {
         Record("close-request", caption, false);

@@ -74,6 +74,10 @@ void Reset();
 
 // ---- Event log ------------------------------------------------------------
 // Every platform and toolkit call, in order, with the path or text given.
+// It is bounded, as is every other store a call adds to: past a bound far
+// above what any test keeps (16 MiB of log), the call throws
+// std::length_error naming what ran away, and nothing more is kept until
+// Reset, so that a program that loops for ever fails its test at once.
 // What the log can hold, each op once, with what its arg is where it is not
 // the path, text or caption given. Every query takes only these names: one
 // about an op never recorded could find nothing, and would pass whatever

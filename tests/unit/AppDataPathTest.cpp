@@ -3,6 +3,7 @@
 
 #include "FakeTest.h"
 #include "common/Exceptions.h"
+#include "platform/Registry.h"
 
 #include <functional>
 
@@ -179,6 +180,22 @@ TEST_F(AppDataPath, TheValueIsAskedForByItsNameInTheOpenKey) {
     fake::SetRegistryString(HKCU, kKey, "AppData", "C:\\U");
     AppData();
     EXPECT_THAT(fake::Log("reg-query"), ElementsAre("AppData (exists)", "AppData (string)"));
+}
+
+// ---- The registry object ------------------------------------------------------
+
+// A key opened under one root is closed when the root changes: nothing is
+// read from it afterwards, and no key is left open.
+TEST_F(AppDataPath, TheRegistryObjectClosesItsKeyWhenItsRootChanges) {
+    fake::SetRegistryString(HKCU, kKey, "AppData", "C:\\U");
+    fake::AddRegistryKey(HKLM, kKey);
+    TRegistry registry;
+    registry.SetRootKey(HKCU);
+    ASSERT_TRUE(registry.OpenKey(kKey));
+    ASSERT_EQ(fake::OpenRegistryKeys(), 1);
+    registry.SetRootKey(HKLM);
+    EXPECT_EQ(fake::OpenRegistryKeys(), 0);
+    EXPECT_FALSE(registry.ValueExists("AppData")) << "no key is open until one is opened under the new root";
 }
 
 // ---- Registry errors ---------------------------------------------------------

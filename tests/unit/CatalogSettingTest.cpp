@@ -55,7 +55,11 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"key twice", "titletitle=x", kUntouched},
                       LineCase{"section header", "[General]", kUntouched},
                       LineCase{"lone CR dropped", "title=Spring\rCatalog", "SpringCatalog"},
-                      LineCase{"lone CR inside the key", "ti\rtle=x", "x"}),
+                      LineCase{"lone CR inside the key", "ti\rtle=x", "x"},
+                      // Before the line end, and at the file's end (no LF follows).
+                      LineCase{"CR at the end of a line", "title=Spring\r", "Spring"},
+                      // Only where a line would begin does Ctrl-Z end the file.
+                      LineCase{"ctrl z inside a line", "title=A\x1A" "B", "A\x1A" "B"}),
     LabelName());
 
 // ---- Whole files --------------------------------------------------------------

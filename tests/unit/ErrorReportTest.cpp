@@ -88,7 +88,16 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"cut inside its address", 54, "EInOutError", "Uninstall.exe", 0x1A2B, 8, "File not found",
                    kHead.substr(0, 53)},
         ReportCase{"into one byte", 1, "EInOutError", "Uninstall.exe", 0x1A2B, 8, "File not found", ""},
-        ReportCase{"into no bytes", 0, "EInOutError", "Uninstall.exe", 0x1A2B, 8, "File not found", ""}),
+        ReportCase{"into no bytes", 0, "EInOutError", "Uninstall.exe", 0x1A2B, 8, "File not found", ""},
+        // The digits asked for are held to 1..16, a pointer's most.
+        ReportCase{"no digits asked for", kReportSize, "EInOutError", "Uninstall.exe", 0x1A2B, 0, "File not found",
+                   "Exception EInOutError in module Uninstall.exe at B.\nFile not found."},
+        ReportCase{"fewer than no digits asked for", kReportSize, "EInOutError", "Uninstall.exe", 0x1A2B, -3,
+                   "File not found", "Exception EInOutError in module Uninstall.exe at B.\nFile not found."},
+        ReportCase{"one more digit than a pointer has", kReportSize, "EInOutError", "Uninstall.exe", 0x1A2B, 17,
+                   "File not found", "Exception EInOutError in module Uninstall.exe at 0000000000001A2B.\nFile not found."},
+        ReportCase{"far more digits than a pointer has", kReportSize, "EInOutError", "Uninstall.exe", 0x1A2B, 4096,
+                   "File not found", "Exception EInOutError in module Uninstall.exe at 0000000000001A2B.\nFile not found."}),
     LabelName());
 
 struct FaultCase {

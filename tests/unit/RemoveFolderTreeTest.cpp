@@ -168,6 +168,16 @@ TEST_F(RemoveFolderTree, AReadOnlyFolderIsEmptiedButStaysAsReadOnly) {
     EXPECT_THAT(fake::Log("pause"), IsEmpty());
 }
 
+// Its own mark keeps it, whatever else its listing met.
+TEST_F(RemoveFolderTree, AReadOnlyFolderWhoseListingFailsPartWayIsToldAsReadOnly) {
+    fake::MakeFolder(kBase + "\\locked", fake::kReadOnly);
+    for (const char* name : {"1.txt", "2.txt", "3.txt"}) fake::MakeFile(kBase + "\\locked\\" + name);
+    fake::FailListingAfter(kBase + "\\locked", 1, 59);
+    const RemovalReport report = Remove(kBase);
+    EXPECT_THAT(Told(report), ElementsAre("locked folder: read-only"));
+    EXPECT_THAT(fake::Tree(kBase), ElementsAre(kBase + "\\locked\\", kBase + "\\locked\\2.txt", kBase + "\\locked\\3.txt"));
+}
+
 struct DottedCase {
     const char* label;
     std::string name;
@@ -343,6 +353,35 @@ TEST_F(RemoveFolderTree, PendingNamesThatOutlastTheWaitAreToldAsInUse) {
     fake::LetGo(kBase + "\\covers\\a.jpg");
     EXPECT_THAT(fake::Tree(kBase), ElementsAre(kBase + "\\covers\\"));
 }
+
+// Still not empty once the wait is over, yet a second listing names
+// nothing in it (the holder let go just then) or cannot be made: the folder
+// itself is named as what stayed, not only the data folder above it.
+struct UnnamedLeftoverCase {
+    const char* label;
+    std::function<void(const std::string& folder)> meanwhile;  // in the wait's first pause
+};
+
+class StillNotEmptyAfterTheWait : public RemoveFolderTree, public ::testing::WithParamInterface<UnnamedLeftoverCase> {};
+
+TEST_P(StillNotEmptyAfterTheWait, IsNamedItself) {
+    const std::string covers = kBase + "\\covers";
+    fake::MakeFile(covers + "\\a.jpg");
+    fake::MakeFile(kBase + "\\notes.txt");
+    fake::Fail("rmdir", covers, 145);
+    const auto meanwhile = GetParam().meanwhile;
+    fake::WhileWaiting([meanwhile, covers] { meanwhile(covers); });
+    const RemovalReport report = Remove(kBase);
+    EXPECT_EQ(Paused(), 2000u) << "it was waited for";
+    EXPECT_THAT(Told(report), ElementsAre("covers folder: error 145"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StillNotEmptyAfterTheWait,
+    ::testing::Values(UnnamedLeftoverCase{"second listing empty", [](const std::string&) {}},
+                      UnnamedLeftoverCase{"second listing fails",
+                                          [](const std::string& folder) { fake::Fail("list", folder, 5); }}),
+    LabelName());
 
 TEST_F(RemoveFolderTree, NoWaitWhereADeletionFailedOrASubfolderStayed) {
     // In covers a name is pending, but a read-only file stays whatever the wait.

@@ -13,6 +13,11 @@ const char kByHand[] = "You can delete the rest of that folder by hand.";
 const char kByHandDenied[] =
     "You can delete the rest of that folder by hand (perhaps with an administrator's help).";
 const std::string kDe = "\xD0\x94";  // a two-byte letter
+// Others of two, three and four bytes: e acute, the ideograph for day, a
+// clapper board; their later bytes are not all below 0xA0.
+const std::string kEAcute = "\xC3\xA9";
+const std::string kDay = "\xE6\x97\xA5";
+const std::string kClapper = "\xF0\x9F\x8E\xAC";
 
 StayedEntry File(const std::string& path, StayReason reason, unsigned error = 0) {
     return StayedEntry{path, false, false, reason, error};
@@ -107,7 +112,30 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"a name at the longest kept whole", {File(std::string(56, 'n') + ".txt", StayReason::ReadOnly)}, 1, {},
                  std::string(56, 'n') + ".txt: read-only\r\n", kByHand},
         TextCase{"a name one longer", {File(std::string(57, 'n') + ".txt", StayReason::ReadOnly)}, 1, {},
-                 std::string(29, 'n') + "\xE2\x80\xA6" + std::string(26, 'n') + ".txt: read-only\r\n", kByHand}),
+                 std::string(29, 'n') + "\xE2\x80\xA6" + std::string(26, 'n') + ".txt: read-only\r\n", kByHand},
+        // Characters are counted, not bytes: a name that fits is never cut.
+        TextCase{"a name of two-byte letters at the longest kept whole",
+                 {File(Repeated(kEAcute, 56) + ".txt", StayReason::ReadOnly)}, 1, {},
+                 Repeated(kEAcute, 56) + ".txt: read-only\r\n", kByHand},
+        TextCase{"a name of four-byte letters at the longest kept whole",
+                 {File(Repeated(kClapper, 56) + ".txt", StayReason::ReadOnly)}, 1, {},
+                 Repeated(kClapper, 56) + ".txt: read-only\r\n", kByHand},
+        TextCase{"a long name of two-byte letters other than cyrillic",
+                 {File(Repeated(kEAcute, 70) + ".txt", StayReason::ReadOnly)}, 1, {},
+                 Repeated(kEAcute, 29) + "\xE2\x80\xA6" + Repeated(kEAcute, 26) + ".txt: read-only\r\n", kByHand},
+        TextCase{"a long name of three-byte letters", {File(Repeated(kDay, 70) + ".txt", StayReason::ReadOnly)}, 1, {},
+                 Repeated(kDay, 29) + "\xE2\x80\xA6" + Repeated(kDay, 26) + ".txt: read-only\r\n", kByHand},
+        TextCase{"a long name of four-byte letters", {File(Repeated(kClapper, 70) + ".txt", StayReason::ReadOnly)}, 1,
+                 {}, Repeated(kClapper, 29) + "\xE2\x80\xA6" + Repeated(kClapper, 26) + ".txt: read-only\r\n",
+                 kByHand},
+        // The last character kept at each end, and the first cut, of four bytes.
+        TextCase{"four-byte letters on each side of the cut",
+                 {File(std::string(28, 'a') + Repeated(kClapper, 2) + std::string(10, 'm') + kClapper +
+                           std::string(29, 'z'),
+                       StayReason::ReadOnly)},
+                 1, {},
+                 std::string(28, 'a') + kClapper + "\xE2\x80\xA6" + kClapper + std::string(29, 'z') + ": read-only\r\n",
+                 kByHand}),
     LabelName());
 
 TEST(BoxTextWhenAllWent, IsTheSuccessText) {

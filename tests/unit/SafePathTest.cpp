@@ -41,7 +41,20 @@ INSTANTIATE_TEST_SUITE_P(
         BaseCase{"already long unc", "\\\\?\\UNC\\server\\share\\x", "\\\\server\\share\\x"},
         BaseCase{"full stop inside a name", "C:\\Users\\Ann.Smith\\v1.2", "C:\\Users\\Ann.Smith\\v1.2"},
         BaseCase{"names outside any code page", "C:\\users\\Дмитрий\\日本", "C:\\users\\Дмитрий\\日本"},
-        BaseCase{"deeper than 260", "C:\\" + std::string(300, 'x'), "C:\\" + std::string(300, 'x')}),
+        BaseCase{"deeper than 260", "C:\\" + std::string(300, 'x'), "C:\\" + std::string(300, 'x')},
+        // Windows 2000 and XP keep every profile there.
+        BaseCase{"blanks inside names", "C:\\Documents and Settings\\Ann\\Application Data",
+                 "C:\\Documents and Settings\\Ann\\Application Data"},
+        // The ends of the drive letters; Z: is Wine's own drive.
+        BaseCase{"drive A", "A:\\Data", "A:\\Data"}, BaseCase{"drive Z", "Z:\\home\\ann", "Z:\\home\\ann"},
+        BaseCase{"lower case drive a", "a:\\Data", "a:\\Data"}, BaseCase{"lower case drive z", "z:\\Data", "z:\\Data"},
+        BaseCase{"already long with a trailing separator", "\\\\?\\C:\\Users\\Ann\\", "C:\\Users\\Ann"},
+        BaseCase{"one letter server", "\\\\s\\home\\Ann\\AppData", "\\\\s\\home\\Ann\\AppData"},
+        BaseCase{"server beginning with a full stop", "\\\\.host\\share\\Ann", "\\\\.host\\share\\Ann"},
+        // A name that begins with a full stop is a name: it climbs nowhere.
+        BaseCase{"name beginning with a full stop", "C:\\Users\\.x\\AppData", "C:\\Users\\.x\\AppData"},
+        BaseCase{"already long, name beginning with a full stop", "\\\\?\\C:\\Users\\.x\\AppData",
+                 "C:\\Users\\.x\\AppData"}),
     LabelName());
 
 INSTANTIATE_TEST_SUITE_P(
@@ -62,7 +75,17 @@ INSTANTIATE_TEST_SUITE_P(
                       BaseCase{"control character", "C:\\Users\\a\tb", ""},
                       BaseCase{"long form with dot part", "\\\\?\\C:\\Users\\.\\Ann", ""},
                       BaseCase{"long form with slash", "\\\\?\\C:\\Users/Ann", ""},
-                      BaseCase{"long form with doubled separator", "\\\\?\\C:\\Users\\\\Ann", ""}),
+                      BaseCase{"long form with doubled separator", "\\\\?\\C:\\Users\\\\Ann", ""},
+                      // Read as "C:\", the removal would aim at C:\Trovamix.
+                      BaseCase{"long form with a slash after the drive", "\\\\?\\C:/", ""},
+                      BaseCase{"long form with a slash after the drive, then a name", "\\\\?\\C:/Users", ""},
+                      BaseCase{"a digit for a drive", "1:\\Data", ""},
+                      // The characters on each side of the letters.
+                      BaseCase{"at sign for a drive", "@:\\Data", ""}, BaseCase{"bracket for a drive", "[:\\Data", ""},
+                      BaseCase{"backquote for a drive", "`:\\Data", ""}, BaseCase{"brace for a drive", "{:\\Data", ""},
+                      // The system would read it as "A", another folder.
+                      BaseCase{"two letter name ending in a full stop", "C:\\Users\\A.\\AppData", ""},
+                      BaseCase{"last control character", "C:\\Users\\a\x1F" "b", ""}),
     LabelName());
 
 // The one reading of a path's root, which the base rule, the walk and the
@@ -108,7 +131,15 @@ INSTANTIATE_TEST_SUITE_P(
                       ShapeCase{"drive relative", "C:x", false, Root::None, 2, "C:x"},
                       ShapeCase{"relative", "x\\y\\", false, Root::None, 0, "x\\y"},
                       ShapeCase{"a lone separator", "\\", false, Root::None, 1, "\\"},
-                      ShapeCase{"empty", "", false, Root::None, 0, ""}),
+                      ShapeCase{"empty", "", false, Root::None, 0, ""},
+                      // The long form is read with '\' alone, whatever a person's path allows.
+                      ShapeCase{"long form with a slash after the drive", "\\\\?\\C:/x", true, Root::Device, 4,
+                                "\\\\?\\C:/x"},
+                      ShapeCase{"one letter server", "\\\\s\\home", false, Root::Share, 2, "\\\\s\\home"},
+                      ShapeCase{"server beginning with a full stop", "\\\\.host\\share", true, Root::Share, 2,
+                                "\\\\.host\\share"},
+                      ShapeCase{"a digit for a drive", "1:\\x", false, Root::None, 0, "1:\\x"},
+                      ShapeCase{"lower case drive z", "z:\\", false, Root::Drive, 3, "z:\\"}),
     LabelName());
 
 TEST(JoinPath, AddsExactlyOneSeparator) {

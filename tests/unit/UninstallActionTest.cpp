@@ -2,6 +2,7 @@
 #include "FakeTest.h"
 
 #include "common/Exceptions.h"
+#include "platform/Application.h"
 
 #include <functional>
 #include <ostream>
@@ -927,6 +928,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnusableBase,
                                            UnusableCase{"device path", "\\\\.\\C:\\x"},
                                            UnusableCase{"long form with a dot part", "\\\\?\\C:\\Users\\.\\Ann"}),
                          LabelName());
+
+// ---- The shell's owner window ----------------------------------------------------
+// The shell may show a prompt over the application's hidden window; with no
+// application object it is asked with no owner.
+
+TEST_F(UninstallAction, TheShellIsAskedWithTheApplicationWindowAsOwner) {
+    Catalog(kAppData);
+    ClickUninstall();
+    EXPECT_THAT(fake::ShellOwners(), ElementsAre(fake::ApplicationHandle()));
+}
+
+TEST_F(UninstallAction, WithoutAnApplicationObjectTheShellIsAskedWithNoOwner) {
+    Application = nullptr;  // fake::Reset gives it back
+    Catalog(kAppData);
+    fake::MakeFile(kFolder + "\\x.txt");
+    ClickUninstall();
+    EXPECT_THAT(fake::ShellOwners(), ElementsAre(platform::WindowHandle{}));
+    EXPECT_FALSE(fake::Exists(kDataFolder));
+    EXPECT_EQ(Said(), kSuccess);
+}
 
 TEST_F(UninstallAction, WorksOnABareFormToo) {
     fake::Reset();

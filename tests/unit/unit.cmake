@@ -8,6 +8,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/../fake/fake.cmake)
 add_executable(unit_tests
   ${CMAKE_CURRENT_LIST_DIR}/CatalogSettingTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ErrorReportTest.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/FakeBoundsTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RefusedHeap.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppDataPathTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RemoveFolderTreeTest.cpp
@@ -32,4 +33,7 @@ if(SANITIZE)
   endforeach()
 endif()
 
+# Each case an entry of its own with a bound on time; the fake bounds what
+# it keeps (FakePlatform.h), so a case that runs away fails at once instead
+# of filling the machine, or at this bound.
 gtest_discover_tests(unit_tests TEST_PREFIX "unit." NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 60)

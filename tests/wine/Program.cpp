@@ -419,19 +419,6 @@ bool Program::Dismiss(const Box& box) {
     return true;
 }
 
-std::optional<std::string> Program::StaysUp(DWORD ms) {
-    const ULONGLONG end = Now() + ms;
-    bool boxSeen = false;
-    while (Now() < end && Alive()) {
-        if (!MessageBoxesOf(Id()).empty()) boxSeen = true;
-        Sleep(20);
-    }
-    if (!Alive()) return Format("it ended with code %lu", ExitCode());
-    if (!IsWindow(window) || !IsWindowVisible(window)) return std::string("its window went");
-    if (boxSeen) return std::string("a message box appeared");
-    return std::nullopt;
-}
-
 bool Program::BoxSeenWhileEnding(DWORD boundMs) {
     bool boxSeen = false;
     WaitFor(

@@ -145,8 +145,6 @@ public:
     int VisibleBoxes() { return static_cast<int>(MessageBoxesOf(Id()).size()); }
     // OK clicked, and waits for the box to go; false if it stays.
     bool Dismiss(const Box& box);
-    // Stays up for `ms` with its window and no message box; why not if not.
-    std::optional<std::string> StaysUp(DWORD ms);
     // Waits for the end; tells whether a message box showed meanwhile.
     bool BoxSeenWhileEnding(DWORD boundMs);
     // Clicks Exit unless it has ended, and waits for it to end; its code, or
