@@ -42,7 +42,7 @@ struct Level {
     std::vector<FolderEntry> subfolders = {};
     std::size_t next = 0;
     unsigned listError = 0;    // the folder could not be listed to its end
-    bool causeWithin = false;  // something in it stayed, and was told
+    bool causeWithin = false;  // something in it stayed, and was noted
 };
 
 // Everything in the folder went, yet it is not empty: names another program
@@ -61,7 +61,7 @@ public:
     void RemoveFolder(std::string path) {
         std::vector<Level> pending;
         pending.push_back(Level{path.size(), platform::IsReadOnly(path)});
-        Empty(path, pending.back());
+        DeleteFilesAndNoteSubfolders(path, pending.back());
         while (!pending.empty()) {
             Level& level = pending.back();
             path.resize(level.pathLength);
@@ -69,7 +69,7 @@ public:
                 const FolderEntry& subfolder = level.subfolders[level.next++];
                 path = pathshape::Join(path, subfolder.name);
                 pending.push_back(Level{path.size(), subfolder.readOnly});
-                Empty(path, pending.back());
+                DeleteFilesAndNoteSubfolders(path, pending.back());
             } else {
                 Finish(path, level, pending.size() > 1 ? &pending[pending.size() - 2] : nullptr);
                 pending.pop_back();
@@ -79,17 +79,17 @@ public:
 
     void RemoveGivenLink(const std::string& path) {
         const unsigned error = platform::RemoveLink(path);
-        if (!Gone(error)) Tell(path, true, true, ReasonOf(error, false), error);
+        if (!Gone(error)) NoteWhatStayed(path, true, true, ReasonOf(error, false), error);
     }
 
     // A folder whose removal the system accepted lives on while another
     // program (a folder watcher, an open Explorer window) holds it with
-    // delete sharing: it gets what is left of the wait to go, and is told as
+    // delete sharing: it gets what is left of the wait to go, and is noted as
     // in use if it does not.
     void MakeSureItWent(const std::string& path, bool link) {
         for (unsigned pause = kFirstPauseMs; platform::FolderExists(path); pause = NextPause(pause)) {
             if (waitedMs_ >= kPendingWaitMs) {
-                Tell(path, true, link, StayReason::InUse, 0);
+                NoteWhatStayed(path, true, link, StayReason::InUse, 0);
                 return;
             }
             PauseUpTo(pause);
@@ -99,50 +99,50 @@ public:
 private:
     // Deletes the folder's files and the links in it, notes the subfolders
     // to walk, and keeps the ones the rules keep.
-    void Empty(const std::string& folder, Level& level) {
+    void DeleteFilesAndNoteSubfolders(const std::string& folder, Level& level) {
         const unsigned error = platform::ListFolder(folder, [&](const FolderEntry& entry) {
             const std::string path = pathshape::Join(folder, entry.name);
             if (KeptByItsName(entry)) {
-                Tell(path, entry.folder, entry.link, StayReason::FullStop, 0);
+                NoteWhatStayed(path, entry.folder, entry.link, StayReason::FullStop, 0);
                 level.causeWithin = true;
             } else if (Entered(entry)) {
                 level.subfolders.push_back(entry);
             } else {
                 const unsigned why = entry.folder ? platform::RemoveLink(path) : platform::DeleteFileAt(path);
                 if (Gone(why)) return;
-                Tell(path, entry.folder, entry.link, ReasonOf(why, entry.readOnly), why);
+                NoteWhatStayed(path, entry.folder, entry.link, ReasonOf(why, entry.readOnly), why);
                 level.causeWithin = true;
             }
         });
         if (!Gone(error)) level.listError = error;
     }
 
-    // Removes the folder once its walk is over. What keeps it is told once,
+    // Removes the folder once its walk is over. What keeps it is noted once,
     // as the cause, never the folders above it.
     void Finish(const std::string& path, const Level& level, Level* parent) {
         unsigned error = platform::RemoveEmptyFolder(path);
         if (Pending(error, level)) error = AwaitPending(path);
         if (Gone(error)) return;
         if (parent) parent->causeWithin = true;
-        if (!level.causeWithin) TellWhyItStayed(path, level, error);
+        if (!level.causeWithin) NoteWhyItStayed(path, level, error);
     }
 
-    void TellWhyItStayed(const std::string& path, const Level& level, unsigned error) {
+    void NoteWhyItStayed(const std::string& path, const Level& level, unsigned error) {
         const bool notEmpty = error == platform::kErrorDirNotEmpty;
         // Names that outlasted the wait, or came meanwhile, are the cause.
-        if (notEmpty && !level.listError && TellWhatIsStillIn(path)) return;
+        if (notEmpty && !level.listError && NoteWhatIsStillIn(path)) return;
         const unsigned why = notEmpty && level.listError ? level.listError : error;
         const StayReason reason = ReasonOf(why, level.readOnly);
         // A file is named as the file it is, and stays: it is not ours to delete.
-        Tell(path, reason != StayReason::NotAFolder, false, reason, why);
+        NoteWhatStayed(path, reason != StayReason::NotAFolder, false, reason, why);
     }
 
     // Each name still in the folder: another program keeps it alive, or put
     // it there meanwhile.
-    bool TellWhatIsStillIn(const std::string& folder) {
+    bool NoteWhatIsStillIn(const std::string& folder) {
         bool told = false;
         platform::ListFolder(folder, [&](const FolderEntry& entry) {
-            Tell(pathshape::Join(folder, entry.name), entry.folder, entry.link, StayReason::InUse, 0);
+            NoteWhatStayed(pathshape::Join(folder, entry.name), entry.folder, entry.link, StayReason::InUse, 0);
             told = true;
         });
         return told;
@@ -170,7 +170,7 @@ private:
     }
 
     // An entry that stayed, as the cause: named relative to the given folder.
-    void Tell(const std::string& path, bool folder, bool link, StayReason reason, unsigned error) {
+    void NoteWhatStayed(const std::string& path, bool folder, bool link, StayReason reason, unsigned error) {
         ++report_.causes;
         report_.reasons |= 1u << static_cast<unsigned>(reason);
         if (report_.listed == RemovalReport::kEntriesKept) return;

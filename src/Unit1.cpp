@@ -25,10 +25,10 @@ toolkit::Font ControlFont(int weight) { return toolkit::Font{"MS Sans Serif", 8,
 // How long the catalog may take to answer the close request and then end.
 const unsigned kCloseRequestTimeoutMs = 10000;
 // One uninstall at a time among the user's copies of the program. Another
-// copy's run ends within its own bounds; one still holding the turn after
+// copy's run ends within its own bounds; one still holding the lock after
 // this is stuck, and the removal goes ahead without it.
-const char kTurnName[] = "Trovamix.Uninstall";
-const unsigned kTurnWaitMs = 60000;
+const char kLockName[] = "Trovamix.Uninstall";
+const unsigned kLockWaitMs = 60000;
 // Shown by Windows while a run puts off the end of the user's session.
 const char kSessionEndReason[] = "Removing Trovamix data";
 // The catalog's per-user folder, under the application-data folder.
@@ -153,7 +153,7 @@ std::string MainForm::Uninstall() {
     std::string base;
     if (!SafeBaseFolder(appData, base)) return kNoDataFolderText;
     const std::string folder = pathshape::Join(base, kDataFolderName);
-    const std::unique_ptr<platform::Turn> turn = platform::TakeTurn(kTurnName, kTurnWaitMs);
+    const std::unique_ptr<platform::NamedLock> lock = platform::TakeNamedLock(kLockName, kLockWaitMs);
     const CatalogAfterRemoval catalog = CloseCatalog(caption);
     // The program's own current folder (a catalog may start it in one of its
     // own) would keep the folder it lies in.

@@ -175,19 +175,19 @@ inline bool NoLaterThan(std::uint32_t a, std::uint32_t b) { return static_cast<s
 // wait here ends on time, however many messages keep arriving.
 void Pause(unsigned ms);
 
-// A turn held among the copies of this program in the user's session, by
+// A lock held among the copies of this program in the user's session, by
 // name; let go when the object goes, or when its copy ends.
-class Turn {
+class NamedLock {
 public:
-    Turn() = default;
-    Turn(const Turn&) = delete;
-    Turn& operator=(const Turn&) = delete;
-    virtual ~Turn() = default;
+    NamedLock() = default;
+    NamedLock(const NamedLock&) = delete;
+    NamedLock& operator=(const NamedLock&) = delete;
+    virtual ~NamedLock() = default;
 };
 
-// Waits until no other copy holds the turn, answering sent messages as
+// Waits until no other copy holds the lock, answering sent messages as
 // Pause does, and takes it. Null when another copy still held it after the
 // time, or the system has none to give.
-std::unique_ptr<Turn> TakeTurn(const std::string& name, unsigned timeoutMs);
+std::unique_ptr<NamedLock> TakeNamedLock(const std::string& name, unsigned timeoutMs);
 
 }  // namespace platform

@@ -75,11 +75,11 @@ public:
 
     void SetVariable(const std::string& name, const std::string& value) override { fake::SetVariable(name, value); }
 
-    std::string TurnName() const override { return "Trovamix.Contract"; }
-    void HoldTurn(const std::string& name, int releaseAfterMs) override { fake::HoldTurn(name, releaseAfterMs); }
+    std::string LockName() const override { return "Trovamix.Contract"; }
+    void HoldLock(const std::string& name, int releaseAfterMs) override { fake::HoldLock(name, releaseAfterMs); }
     // The model's copies let go when they end.
-    void AbandonTurn(const std::string&) override {}
-    bool OthersCanTakeTurn(const std::string& name) override { return !fake::TurnHeld(name); }
+    void AbandonLock(const std::string&) override {}
+    bool OthersCanTakeLock(const std::string& name) override { return !fake::LockHeld(name); }
 
     // Each wait answers one; the model's waits are bounded by its clock.
     void KeepSendingMessages() override {

@@ -69,15 +69,15 @@ public:
     // A variable of this program's environment; empty removes it.
     virtual void SetVariable(const std::string& name, const std::string& value) = 0;
 
-    // A name of this row's own for a turn among copies of the program.
-    virtual std::string TurnName() const = 0;
-    // Another copy takes the turn and lets go that much later, or, when
+    // A name of this row's own for a lock among copies of the program.
+    virtual std::string LockName() const = 0;
+    // Another copy takes the lock and lets go that much later, or, when
     // negative, at the row's end.
-    virtual void HoldTurn(const std::string& name, int releaseAfterMs) = 0;
-    // Another copy took the turn and ended without letting go.
-    virtual void AbandonTurn(const std::string& name) = 0;
-    // Whether another copy could take the turn now.
-    virtual bool OthersCanTakeTurn(const std::string& name) = 0;
+    virtual void HoldLock(const std::string& name, int releaseAfterMs) = 0;
+    // Another copy took the lock and ended without letting go.
+    virtual void AbandonLock(const std::string& name) = 0;
+    // Whether another copy could take the lock now.
+    virtual bool OthersCanTakeLock(const std::string& name) = 0;
 
     // Another program keeps sending messages to a window of this thread,
     // each answered only while the platform waits, until the row ends.

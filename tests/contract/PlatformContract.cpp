@@ -769,45 +769,45 @@ const Row kRows[] = {
          EXPECT_EQ(platform::FindTopWindow("TContractForm", {"Spring Catalog - Trovamix "}), nullptr);
          EXPECT_EQ(platform::FindTopWindow("TContractOther", {"Spring Catalog - Trovamix"}), nullptr);
      }},
-    // ---- Turns among copies of the program
-    {"a turn no other copy holds is taken at once, and others wait until it is let go",
+    // ---- Locks among copies of the program
+    {"a lock no other copy holds is taken at once, and others wait until it is let go",
      [](Fixture& f) {
-         const std::string name = f.TurnName();
+         const std::string name = f.LockName();
          const std::uint32_t start = platform::TickCount();
-         std::unique_ptr<platform::Turn> turn = platform::TakeTurn(name, 5000);
-         ASSERT_NE(turn, nullptr);
+         std::unique_ptr<platform::NamedLock> lock = platform::TakeNamedLock(name, 5000);
+         ASSERT_NE(lock, nullptr);
          EXPECT_LT(platform::TickCount() - start, 1000u);
-         EXPECT_FALSE(f.OthersCanTakeTurn(name));
-         turn.reset();
-         EXPECT_TRUE(f.OthersCanTakeTurn(name));
+         EXPECT_FALSE(f.OthersCanTakeLock(name));
+         lock.reset();
+         EXPECT_TRUE(f.OthersCanTakeLock(name));
      }},
-    {"a turn another copy holds is taken once it lets go",
+    {"a lock another copy holds is taken once it lets go",
      [](Fixture& f) {
-         const std::string name = f.TurnName();
-         f.HoldTurn(name, 300);
+         const std::string name = f.LockName();
+         f.HoldLock(name, 300);
          const std::uint32_t start = platform::TickCount();
-         EXPECT_NE(platform::TakeTurn(name, 5000), nullptr);
+         EXPECT_NE(platform::TakeNamedLock(name, 5000), nullptr);
          const std::uint32_t spent = platform::TickCount() - start;
          EXPECT_GE(spent, 200u);
          EXPECT_LT(spent, 3000u);
      }},
-    {"a turn another copy holds past the time is not taken, even while messages keep arriving",
+    {"a lock another copy holds past the time is not taken, even while messages keep arriving",
      [](Fixture& f) {
-         const std::string name = f.TurnName();
-         f.HoldTurn(name, -1);
+         const std::string name = f.LockName();
+         f.HoldLock(name, -1);
          f.KeepSendingMessages();
          const std::uint32_t start = platform::TickCount();
-         EXPECT_EQ(platform::TakeTurn(name, 200), nullptr);
+         EXPECT_EQ(platform::TakeNamedLock(name, 200), nullptr);
          const std::uint32_t spent = platform::TickCount() - start;
          EXPECT_GE(spent, 190u);
          EXPECT_LT(spent, 1500u);
      }},
-    {"a turn whose copy ended without letting go is taken at once",
+    {"a lock whose copy ended without letting go is taken at once",
      [](Fixture& f) {
-         const std::string name = f.TurnName();
-         f.AbandonTurn(name);
+         const std::string name = f.LockName();
+         f.AbandonLock(name);
          const std::uint32_t start = platform::TickCount();
-         EXPECT_NE(platform::TakeTurn(name, 5000), nullptr);
+         EXPECT_NE(platform::TakeNamedLock(name, 5000), nullptr);
          EXPECT_LT(platform::TickCount() - start, 1000u);
      }},
 

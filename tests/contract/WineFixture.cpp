@@ -41,14 +41,14 @@ DWORD SystemAttributes(unsigned attributes) {
 const char kShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
 const char kUserShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
 
-// Another copy of the program, as a thread of this one: a turn is held by a
+// Another copy of the program, as a thread of this one: a lock is held by a
 // thread, and a thread that ends without letting go has abandoned it.
 struct OtherCopy {
     std::wstring name;
     DWORD releaseAfterMs = INFINITE;
     bool abandon = false;
     HANDLE stop = nullptr;
-    HANDLE taken = nullptr;  // set once it holds the turn, or has tried
+    HANDLE taken = nullptr;  // set once it holds the lock, or has tried
     bool took = false;
 };
 
@@ -232,22 +232,22 @@ public:
         variables_.push_back(name);
     }
 
-    std::string TurnName() const override {
+    std::string LockName() const override {
         return "Trovamix.Contract." + std::to_string(GetCurrentProcessId()) + "." + std::to_string(row_);
     }
 
-    void HoldTurn(const std::string& name, int releaseAfterMs) override {
+    void HoldLock(const std::string& name, int releaseAfterMs) override {
         const Copy& other = StartCopy(name, false, releaseAfterMs < 0 ? INFINITE : static_cast<DWORD>(releaseAfterMs));
-        if (!other.copy.took) Fail("the other copy could not take the turn " + name);
+        if (!other.copy.took) Fail("the other copy could not take the lock " + name);
     }
 
-    void AbandonTurn(const std::string& name) override {
+    void AbandonLock(const std::string& name) override {
         Copy& other = StartCopy(name, true, 0);
         Join(other.thread);
-        if (!other.copy.took) Fail("the other copy could not take the turn " + name);
+        if (!other.copy.took) Fail("the other copy could not take the lock " + name);
     }
 
-    bool OthersCanTakeTurn(const std::string& name) override {
+    bool OthersCanTakeLock(const std::string& name) override {
         Copy& other = StartCopy(name, false, 0);
         Join(other.thread);
         return other.copy.took;

@@ -117,21 +117,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, CloseMidRun,
                                                      CloseFromTheSystemMenuAfterAWhile}),
                          LabelName());
 
-// The copies' turn as the test holds it: taken once the first run lets go,
+// The copies' lock as the test holds it: taken once the first run lets go,
 // so that the second run waits there, and given back however the case
 // ends; a case that failed while holding it would otherwise leave every
-// later case of this program waiting for a turn nobody gives back.
-class TestTurn {
+// later case of this program waiting for a lock nobody gives back.
+class TestLock {
 public:
-    TestTurn() : mutex_(CreateMutexW(nullptr, FALSE, kTurnName)) {}
-    TestTurn(const TestTurn&) = delete;
-    TestTurn& operator=(const TestTurn&) = delete;
-    ~TestTurn() {
+    TestLock() : mutex_(CreateMutexW(nullptr, FALSE, kLockName)) {}
+    TestLock(const TestLock&) = delete;
+    TestLock& operator=(const TestLock&) = delete;
+    ~TestLock() {
         LetGo();
         if (mutex_) CloseHandle(mutex_);
     }
     bool Made() const { return mutex_ != nullptr; }
-    // True when the turn was free within the bound (not left by a copy that
+    // True when the lock was free within the bound (not left by a copy that
     // died holding it).
     bool Take(DWORD boundMs) {
         const DWORD wait = WaitForSingleObject(mutex_, boundMs);
@@ -149,17 +149,17 @@ private:
 };
 
 // The first run's box is up, and the second run, kept from a click, waits
-// for the turn the test holds: the first box is drawn meanwhile; once the
-// turn is let go, the second run's box follows, and both are answered. The
+// for the lock the test holds: the first box is drawn meanwhile; once the
+// lock is let go, the second run's box follows, and both are answered. The
 // second run has no catalog to wait for and nothing pending, so the wait it
-// is found in is the turn's.
-void ExpectTheSecondRunToWaitForTheTurn(Program& program, const Box& first, TestTurn& turn) {
+// is found in is the lock's.
+void ExpectTheSecondRunToWaitForTheLock(Program& program, const Box& first, TestLock& lock) {
     ExpectRemovedWhole(program, first);
     EXPECT_TRUE(WaitFor([&program] { return RunGoingOn(program); }, 15000)) << "the second run starts";
-    EXPECT_TRUE(WaitsInItsRun(program)) << "the second run waits for the turn";
-    EXPECT_EQ(1, program.VisibleBoxes()) << "the second run waits for the turn";
+    EXPECT_TRUE(WaitsInItsRun(program)) << "the second run waits for the lock";
+    EXPECT_EQ(1, program.VisibleBoxes()) << "the second run waits for the lock";
     EXPECT_TRUE(TextDrawn(first.window)) << "the first box's text is on the screen while the second run waits";
-    turn.LetGo();
+    lock.LetGo();
     HWND second = nullptr;
     EXPECT_TRUE(WaitFor(
         [&] {
@@ -177,22 +177,22 @@ void ExpectTheSecondRunToWaitForTheTurn(Program& program, const Box& first, Test
 }
 
 // A double click on Uninstall mid-run: the second run waits until the
-// first box can be read. The test holds the copies' turn once the first run
+// first box can be read. The test holds the copies' lock once the first run
 // lets go of it, so the second run waits there, with the first box up.
 TEST_F(Desktop, ASecondClickRunsOnceTheFirstBoxIsDrawn) {
     const Cd cd = MakeCd();
     LingeringCatalog layout(FreshDataFolder());
     StandInCatalog catalog(layout.options);
     Program program(cd.exe);
-    TestTurn turn;
-    ASSERT_TRUE(turn.Made());
+    TestLock lock;
+    ASSERT_TRUE(lock.Made());
     program.ClickOn(program.uninstallButton);
     AwaitTheCatalogWait(catalog);
     program.ClickOn(program.uninstallButton);
-    ASSERT_TRUE(turn.Take(20000)) << "the first run lets go of the turn";
+    ASSERT_TRUE(lock.Take(20000)) << "the first run lets go of the lock";
     const auto first = program.WaitBox(15000);
     ASSERT_TRUE(first) << "the first run's box";
-    ExpectTheSecondRunToWaitForTheTurn(program, *first, turn);
+    ExpectTheSecondRunToWaitForTheLock(program, *first, lock);
 }
 
 // Task Manager's "End task" sends its close while the program shows its
@@ -225,21 +225,21 @@ TEST_F(Desktop, ACloseSentWhileTheBoxIsMadeWaitsForOk) {
 // A user's second click mid-run waits for the first box to be drawn, on the
 // program's timer; another program posts the form timer messages of every
 // small number meanwhile. They start nothing: the second run still waits
-// until the first box can be read (the test holds the copies' turn, so the
+// until the first box can be read (the test holds the copies' lock, so the
 // second run waits there once it starts).
 TEST_F(Desktop, TimerMessagesAnotherProgramPostsStartNoKeptClick) {
     const Cd cd = MakeCd();
     LingeringCatalog layout(FreshDataFolder());
     StandInCatalog catalog(layout.options);
     Program program(cd.exe);
-    TestTurn turn;
-    ASSERT_TRUE(turn.Made());
+    TestLock lock;
+    ASSERT_TRUE(lock.Made());
     BoxHold hold(program);
     program.ClickOn(program.uninstallButton);
     AwaitTheCatalogWait(catalog);
     program.ClickOn(program.uninstallButton);
     ASSERT_TRUE(hold.WaitHeld(20000)) << "the first run makes its box";
-    ASSERT_TRUE(turn.Take(0)) << "the first run has let go of the turn";
+    ASSERT_TRUE(lock.Take(0)) << "the first run has let go of the lock";
     // Read once the box is on the screen, before anything is drawn.
     for (WPARAM timer = 0; timer <= 16; ++timer) ASSERT_TRUE(PostMessageW(program.window, WM_TIMER, timer, 0));
     hold.Release();
@@ -247,7 +247,7 @@ TEST_F(Desktop, TimerMessagesAnotherProgramPostsStartNoKeptClick) {
     EXPECT_TRUE(hold.QueuedAtShow() & QS_POSTMESSAGE) << "the timer messages wait as the box shows";
     const auto first = program.WaitBox(15000);
     ASSERT_TRUE(first) << "the first run's box";
-    ExpectTheSecondRunToWaitForTheTurn(program, *first, turn);
+    ExpectTheSecondRunToWaitForTheLock(program, *first, lock);
 }
 
 TEST_F(Desktop, SessionEndPutOffOnlyMidRun) {
@@ -301,7 +301,7 @@ TEST_F(Desktop, DataFolderWatched) {
 }
 
 // Two copies started from the CD, both clicked at once: one removes while
-// the other waits its turn, and each box tells the truth.
+// the other waits for the lock, and each box tells the truth.
 TEST_F(Desktop, TwoCopiesClickedTogether) {
     const Cd cd = MakeCd();
     const std::string data = FreshDataFolder();
@@ -321,7 +321,7 @@ TEST_F(Desktop, TwoCopiesClickedTogether) {
     first.ClickOn(first.uninstallButton);
     // The second click comes while the first run is on, as from a user who
     // clicks one window and then the other.
-    ASSERT_TRUE(WaitFor([] { return TurnHeld(); }, 10000)) << "the first copy's run holds the turn";
+    ASSERT_TRUE(WaitFor([] { return LockHeld(); }, 10000)) << "the first copy's run holds the lock";
     second.ClickOn(second.uninstallButton);
     const auto firstBox = first.WaitBox(30000);
     const auto secondBox = second.WaitBox(30000);

@@ -213,12 +213,12 @@ bool TextDrawn(HWND box) {
     return more;
 }
 
-bool TurnHeld() {
-    const HANDLE turn = OpenMutexW(SYNCHRONIZE, FALSE, kTurnName);
-    if (!turn) return false;
-    const DWORD wait = WaitForSingleObject(turn, 0);
-    if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) ReleaseMutex(turn);
-    CloseHandle(turn);
+bool LockHeld() {
+    const HANDLE lock = OpenMutexW(SYNCHRONIZE, FALSE, kLockName);
+    if (!lock) return false;
+    const DWORD wait = WaitForSingleObject(lock, 0);
+    if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) ReleaseMutex(lock);
+    CloseHandle(lock);
     return wait == WAIT_TIMEOUT;
 }
 

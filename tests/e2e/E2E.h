@@ -127,7 +127,7 @@ std::optional<std::string> NotAsItWas(Program& program, int boxes = 0);
 // Whether an uninstall goes on: the program asks the session's end to wait.
 bool RunGoingOn(Program& program);
 // Whether the program waits inside its run (for the catalog, for the
-// copies' turn), answering what is sent but reading nothing posted: a
+// copies' lock), answering what is sent but reading nothing posted: a
 // message posted to it stays unread while it answers two questions sent
 // after it, and the run goes on.
 bool WaitsInItsRun(Program& program);
@@ -135,10 +135,10 @@ bool WaitsInItsRun(Program& program);
 // once it has been drawn.
 bool TextDrawn(HWND box);
 
-// The program's copies take turns at an uninstall through this mutex.
-constexpr wchar_t kTurnName[] = L"Local\\Trovamix.Uninstall";
-// Whether a copy holds the turn now: its run is on.
-bool TurnHeld();
+// The program's copies share one lock, this mutex, for an uninstall.
+constexpr wchar_t kLockName[] = L"Local\\Trovamix.Uninstall";
+// Whether a copy holds the lock now: its run is on.
+bool LockHeld();
 
 // A data folder with hidden, system and nested content, nothing read-only.
 void MakeRemovableTree(const std::string& data);

@@ -79,7 +79,7 @@ struct Key {
 
 using KeyId = std::pair<platform::RootKey, std::string>;  // root, NameKey of the path
 
-struct HeldTurn {
+struct HeldLock {
     bool ours = false;
     bool theirs = false;
     std::int64_t theirsUntil = -1;  // -1: they never let go
@@ -131,7 +131,7 @@ struct State {
     std::vector<platform::WindowHandle> shellOwners;
     std::map<std::string, std::string> variables;  // by NameKey
 
-    std::map<std::string, HeldTurn> turns;  // by NameKey
+    std::map<std::string, HeldLock> locks;  // by NameKey
     std::function<void()> whileWaiting;
 
     std::vector<TopWindow> windows;
@@ -564,15 +564,15 @@ void SetVariable(const std::string& name, const std::string& value) {
 
 // ---- Other copies and waits ------------------------------------------------------
 
-void HoldTurn(const std::string& name, int releaseAfterMs) {
-    HeldTurn& turn = g.turns[NameKey(name)];
-    turn.theirs = true;
-    turn.theirsUntil = releaseAfterMs < 0 ? -1 : std::int64_t{g.now} + releaseAfterMs;
+void HoldLock(const std::string& name, int releaseAfterMs) {
+    HeldLock& lock = g.locks[NameKey(name)];
+    lock.theirs = true;
+    lock.theirsUntil = releaseAfterMs < 0 ? -1 : std::int64_t{g.now} + releaseAfterMs;
 }
 
-bool TurnHeld(const std::string& name) {
-    const auto turn = g.turns.find(NameKey(name));
-    return turn != g.turns.end() && turn->second.ours;
+bool LockHeld(const std::string& name) {
+    const auto lock = g.locks.find(NameKey(name));
+    return lock != g.locks.end() && lock->second.ours;
 }
 
 void WhileWaiting(std::function<void()> send) { g.whileWaiting = std::move(send); }
@@ -829,12 +829,12 @@ void Pause(unsigned ms) {
 
 namespace {
 
-class FakeTurn : public Turn {
+class FakeNamedLock : public NamedLock {
 public:
-    explicit FakeTurn(std::string name) : name_(std::move(name)) {}
-    ~FakeTurn() override {
-        g.turns[NameKey(name_)].ours = false;
-        Record("turn-end", name_);
+    explicit FakeNamedLock(std::string name) : name_(std::move(name)) {}
+    ~FakeNamedLock() override {
+        g.locks[NameKey(name_)].ours = false;
+        Record("unlock", name_);
     }
 
 private:
@@ -843,21 +843,21 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Turn> TakeTurn(const std::string& name, unsigned timeoutMs) {
-    HeldTurn& turn = g.turns[NameKey(name)];
-    if (turn.theirs) {
+std::unique_ptr<NamedLock> TakeNamedLock(const std::string& name, unsigned timeoutMs) {
+    HeldLock& lock = g.locks[NameKey(name)];
+    if (lock.theirs) {
         Waiting();
-        const bool lets = turn.theirsUntil >= 0 && turn.theirsUntil - std::int64_t{g.now} <= std::int64_t{timeoutMs};
-        Advance(lets ? static_cast<std::uint32_t>(std::max<std::int64_t>(0, turn.theirsUntil - g.now)) : timeoutMs);
+        const bool lets = lock.theirsUntil >= 0 && lock.theirsUntil - std::int64_t{g.now} <= std::int64_t{timeoutMs};
+        Advance(lets ? static_cast<std::uint32_t>(std::max<std::int64_t>(0, lock.theirsUntil - g.now)) : timeoutMs);
         if (!lets) {
-            Record("turn", name, false);
+            Record("lock", name, false);
             return nullptr;
         }
-        turn.theirs = false;
+        lock.theirs = false;
     }
-    turn.ours = true;
-    Record("turn", name);
-    return std::unique_ptr<Turn>(new FakeTurn(name));
+    lock.ours = true;
+    Record("lock", name);
+    return std::unique_ptr<NamedLock>(new FakeNamedLock(name));
 }
 
 }  // namespace platform

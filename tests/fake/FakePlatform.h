@@ -89,8 +89,8 @@ inline constexpr const char* kLoggedOps[] = {
     "reg-query", "expand", "shell-appdata", "find-window", "close-request", "process-end",
     "leave-current-folder",  // the current folder left, when it was one of the tree's
     "pause",  // its milliseconds
-    "turn",   // its name; ok when taken
-    "turn-end",
+    "lock",   // its name; ok when taken
+    "unlock",
     // the toolkit
     "new-form", "new-button", "new-edit", "post-close",
     "when-drawn",  // the window's caption
@@ -221,19 +221,19 @@ struct CloseRequest {
 };
 const std::vector<CloseRequest>& CloseRequests();
 // The fake clock that TickCount reads; only waits move it (close requests,
-// pauses, turns), and holders let go as it passes their time.
+// pauses, locks), and holders let go as it passes their time.
 std::uint32_t Now();
 
 // ---- Other copies of the program ----------------------------------------------
-// Another copy holds the turn of this name: it lets go releaseAfterMs later
+// Another copy holds the lock of this name: it lets go releaseAfterMs later
 // on the fake clock, or, when negative, never.
-void HoldTurn(const std::string& name, int releaseAfterMs = -1);
-// Whether this program holds the turn now.
-bool TurnHeld(const std::string& name);
+void HoldLock(const std::string& name, int releaseAfterMs = -1);
+// Whether this program holds the lock now.
+bool LockHeld(const std::string& name);
 
 // ---- What other programs send while the program waits ------------------------
 // Runs once in each wait of the platform (a pause, the wait for the catalog,
-// the wait for a turn), as messages other programs send are answered there.
+// the wait for a lock), as messages other programs send are answered there.
 void WhileWaiting(std::function<void()> send);
 
 // ---- Toolkit ---------------------------------------------------------------

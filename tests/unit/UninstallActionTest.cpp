@@ -416,38 +416,38 @@ TEST_F(DuringARun, TheSessionsEndIsPutOffWithAReasonUntilTheBoxShows) {
 }
 
 // Another copy of the program removing the same data folder.
-struct TurnCase {
+struct LockCase {
     const char* label;
     int otherLetsGoAfterMs;  // negative: never
     bool taken;
     std::uint32_t waitedMs;
 };
 
-class AnotherCopysRun : public UninstallAction, public ::testing::WithParamInterface<TurnCase> {};
+class AnotherCopysRun : public UninstallAction, public ::testing::WithParamInterface<LockCase> {};
 
 TEST_P(AnotherCopysRun, IsWaitedForBeforeTheCatalogIsAskedToClose) {
-    const TurnCase& c = GetParam();
+    const LockCase& c = GetParam();
     Catalog(kAppData);
     fake::MakeFile(kFolder + "\\x.txt");
     fake::AddTopWindow("TFORM1", kCaption);
-    fake::HoldTurn("Trovamix.Uninstall", c.otherLetsGoAfterMs);
+    fake::HoldLock("Trovamix.Uninstall", c.otherLetsGoAfterMs);
     const std::uint32_t start = fake::Now();
     ClickUninstall();
-    std::vector<std::string> steps = {"cursor wait", "turn Trovamix.Uninstall", "close-request " + kCaption,
+    std::vector<std::string> steps = {"cursor wait", "lock Trovamix.Uninstall", "close-request " + kCaption,
                                       "list " + kFolder};
-    if (c.taken) steps.push_back("turn-end Trovamix.Uninstall");
+    if (c.taken) steps.push_back("unlock Trovamix.Uninstall");
     steps.insert(steps.end(), {kSuccessBox, "cursor normal"});
-    EXPECT_EQ(LogOf({"cursor", "turn", "close-request", "list", "turn-end", "message"}), steps);
-    EXPECT_EQ(fake::Succeeded("turn").size(), c.taken ? 1u : 0u);
+    EXPECT_EQ(LogOf({"cursor", "lock", "close-request", "list", "unlock", "message"}), steps);
+    EXPECT_EQ(fake::Succeeded("lock").size(), c.taken ? 1u : 0u);
     EXPECT_EQ(fake::Messages().at(0).shownAt - start, c.waitedMs);
-    EXPECT_FALSE(fake::TurnHeld("Trovamix.Uninstall"));
+    EXPECT_FALSE(fake::LockHeld("Trovamix.Uninstall"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AnotherCopysRun,
-                         ::testing::Values(TurnCase{"no other copy", 0, true, 0},
-                                           TurnCase{"lets go after 3 s", 3000, true, 3000},
+                         ::testing::Values(LockCase{"no other copy", 0, true, 0},
+                                           LockCase{"lets go after 3 s", 3000, true, 3000},
                                            // Stuck: the removal goes ahead after a minute.
-                                           TurnCase{"never lets go", -1, false, 60000}),
+                                           LockCase{"never lets go", -1, false, 60000}),
                          LabelName());
 
 TEST_F(UninstallAction, WaitsKeepTheirBoundsWhateverArrivesMeanwhile) {
@@ -457,7 +457,7 @@ TEST_F(UninstallAction, WaitsKeepTheirBoundsWhateverArrivesMeanwhile) {
     fake::WindowBehaviour catalog;
     catalog.endsAfterMs = -1;
     fake::AddTopWindow("TFORM1", kCaption, catalog);
-    fake::HoldTurn("Trovamix.Uninstall", 2000);
+    fake::HoldLock("Trovamix.Uninstall", 2000);
     int sent = 0;
     fake::WhileWaiting([&sent] {
         ++sent;
@@ -468,7 +468,7 @@ TEST_F(UninstallAction, WaitsKeepTheirBoundsWhateverArrivesMeanwhile) {
     const std::uint32_t start = fake::Now();
     ClickUninstall();
     EXPECT_GT(sent, 3);
-    EXPECT_EQ(fake::Messages().at(0).shownAt - start, 2000u + 10000u + 2000u) << "the turn, the catalog, the pending name";
+    EXPECT_EQ(fake::Messages().at(0).shownAt - start, 2000u + 10000u + 2000u) << "the lock, the catalog, the pending name";
     EXPECT_THAT(fake::Log("message"),
                 ElementsAre("Uninstaller|" +
                             StillRunning(kDataFolder, "covers\\a.jpg: in use by another program\r\n")));

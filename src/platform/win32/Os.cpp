@@ -156,10 +156,10 @@ unsigned DeletionOutcome(BOOL done) {
     return error == ERROR_ACCESS_DENIED && DeletePending() ? 0 : error;
 }
 
-class Win32Turn : public Turn {
+class Win32NamedLock : public NamedLock {
 public:
-    explicit Win32Turn(HANDLE mutex) : mutex_(mutex) {}
-    ~Win32Turn() override { ReleaseMutex(mutex_.Get()); }
+    explicit Win32NamedLock(HANDLE mutex) : mutex_(mutex) {}
+    ~Win32NamedLock() override { ReleaseMutex(mutex_.Get()); }
 
 private:
     Owned<Mutex> mutex_;
@@ -359,11 +359,11 @@ std::uint32_t TickCount() { return GetTickCount(); }
 
 void Pause(unsigned ms) { WaitAnswering(nullptr, ms); }
 
-std::unique_ptr<Turn> TakeTurn(const std::string& name, unsigned timeoutMs) {
+std::unique_ptr<NamedLock> TakeNamedLock(const std::string& name, unsigned timeoutMs) {
     // The session's namespace: the copies of one user's logon, not other users'.
     Owned<Mutex> mutex(CreateMutexW(nullptr, FALSE, wtf8::ToSystem("Local\\" + name).data()));
     if (!mutex || !WaitAnswering(mutex.Get(), timeoutMs)) return nullptr;
-    return std::unique_ptr<Turn>(new Win32Turn(mutex.Release()));
+    return std::unique_ptr<NamedLock>(new Win32NamedLock(mutex.Release()));
 }
 
 }  // namespace platform
