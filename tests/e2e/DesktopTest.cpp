@@ -267,7 +267,7 @@ TEST_F(Desktop, SessionEndPutOffOnlyMidRun) {
         cd,
         [](Program& program, const Box& box, ULONGLONG) {
             ExpectRemovedWhole(program, box);
-            EXPECT_NE(0, Send(program.window, WM_QUERYENDSESSION, 0, 0)) << "with the result shown, it may end";
+            EXPECT_TRUE(RunOverOnceTheBoxShows(program)) << "with the result shown, it may end";
         },
         steps);
 }

@@ -183,13 +183,17 @@ std::optional<std::string> NotAsItWas(Program& program, int boxes) {
     if (!program.Alive()) return Format("it ended with code %lu", program.ExitCode());
     if (!IsWindow(program.window) || !IsWindowVisible(program.window)) return std::string("its window went");
     if (!read) return std::string("it did not read its queue within 10 s");
-    if (RunGoingOn(program)) return std::string("an uninstall goes on");
+    if (!RunOverOnceTheBoxShows(program)) return std::string("an uninstall goes on");
     const int shown = program.VisibleBoxes();
     if (shown != boxes) return Format("%d message boxes show, not %d", shown, boxes);
     return std::nullopt;
 }
 
 bool RunGoingOn(Program& program) { return Send(program.window, WM_QUERYENDSESSION, 0, 0) == 0; }
+
+bool RunOverOnceTheBoxShows(Program& program) {
+    return WaitFor([&program] { return !RunGoingOn(program); }, 5000);
+}
 
 bool WaitsInItsRun(Program& program) {
     HookQuery query(program);

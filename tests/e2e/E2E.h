@@ -126,6 +126,10 @@ bool QueueRead(Program& program, DWORD boundMs = 10000);
 std::optional<std::string> NotAsItWas(Program& program, int boxes = 0);
 // Whether an uninstall goes on: the program asks the session's end to wait.
 bool RunGoingOn(Program& program);
+// A box can be on the screen a moment before its program hears of it; what
+// others send meanwhile is answered as made during the run. Whether the run
+// is over within a bound, once its box shows.
+bool RunOverOnceTheBoxShows(Program& program);
 // Whether the program waits inside its run (for the catalog, for the
 // copies' lock), answering what is sent but reading nothing posted: a
 // message posted to it stays unread while it answers two questions sent
