@@ -4,7 +4,9 @@
 // or talks to every window on its way out, and with files other programs
 // let go of a moment after the click.
 #include "E2E.h"
+#include "LabelName.h"
 
+#include <ostream>
 #include <vector>
 
 namespace e2e {
@@ -135,35 +137,25 @@ TEST_F(Uninstall, NoTitle) {
 // that the catalog still runs and what to do, never that all went well.
 // One hangs (its window reads no messages); one answers the close request
 // and stays open, as it does when it asks "Save changes?".
-TEST_F(Uninstall, HungCatalog) {
-    const Cd cd = MakeCd();
-    MakeFile(FreshDataFolder() + "\\settings.dat", "s");
-    CatalogOptions options;
-    options.caption = kCatalogCaption;
-    options.hang = true;
-    StandInCatalog hung(options);
-    RunSteps steps;
-    steps.boxBoundMs = 20000;
-    UninstallOnce(
-        cd,
-        [&](Program& program, const Box& box, ULONGLONG elapsed) {
-            Note(Format("the box appeared %llu ms after the click", elapsed));
-            EXPECT_LE(elapsed, 15000u) << "the box appears within 15 s despite the hung catalog window";
-            EXPECT_FALSE(Exists(DataFolder())) << "the data folder is removed; " << Leftovers(DataFolder());
-            ExpectResultBox(program, box, StillRunningText(DataFolder() + "\\", ""));
-            EXPECT_TRUE(hung.process().Alive()) << "fixture: the hung catalog still runs";
-        },
-        steps);
-}
+struct StillRunningCase {
+    const char* label;
+    bool hangs;  // else it handles the close request and stays
+};
 
-TEST_F(Uninstall, CatalogStaysOpen) {
+void PrintTo(const StillRunningCase& c, std::ostream* out) { *out << c.label; }
+
+class CatalogStillRunning : public Uninstall, public ::testing::WithParamInterface<StillRunningCase> {};
+
+TEST_P(CatalogStillRunning, TheFolderGoesAndTheBoxSaysSo) {
+    const StillRunningCase& c = GetParam();
     const Cd cd = MakeCd();
     const std::string data = FreshDataFolder();
     MakeFile(data + "\\settings.dat", "s");
     MakeFile(data + "\\covers\\a.jpg", "j");
     CatalogOptions options;
     options.caption = kCatalogCaption;
-    options.stays = true;
+    options.hang = c.hangs;
+    options.stays = !c.hangs;
     StandInCatalog catalog(options);
     RunSteps steps;
     steps.boxBoundMs = 25000;
@@ -171,14 +163,21 @@ TEST_F(Uninstall, CatalogStaysOpen) {
         cd,
         [&](Program& program, const Box& box, ULONGLONG elapsed) {
             Note(Format("the box appeared %llu ms after the click", elapsed));
-            EXPECT_TRUE(catalog.Closed()) << "the catalog was asked to close";
-            EXPECT_TRUE(IsWindow(catalog.Window())) << "fixture: the catalog's window stays open";
-            EXPECT_GE(elapsed, 9000u) << "the catalog was given its time to end";
+            EXPECT_LE(elapsed, 15000u) << "the box appears within 15 s whatever the catalog does";
+            if (!c.hangs) {
+                EXPECT_TRUE(catalog.Closed()) << "the catalog was asked to close";
+                EXPECT_GE(elapsed, 9000u) << "the catalog was given its time to end";
+            }
+            EXPECT_TRUE(catalog.process().Alive() && IsWindow(catalog.Window())) << "fixture: the catalog still runs";
             EXPECT_FALSE(Exists(data)) << "the data folder is removed; " << Leftovers(data);
             ExpectResultBox(program, box, StillRunningText(data + "\\", ""));
         },
         steps);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, CatalogStillRunning,
+                         ::testing::Values(StillRunningCase{"hung", true}, StillRunningCase{"stays open", false}),
+                         LabelName());
 
 // A catalog may start the uninstaller in a folder of its own data (after an
 // Open dialog there): the program's own current folder keeps nothing.
