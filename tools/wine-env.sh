@@ -93,7 +93,7 @@ fi
 if [ "$action" = run ] && [ "$1" = --allocated ]; then
     [ $# -ge 2 ] || die "run --allocated: no folder of environments given"
     [ -n "${CTEST_RESOURCE_GROUP_0:-}" ] || die "run --allocated: ctest handed this test no Wine environment;" \
-        "run ctest with its resource file (ctest --preset all, or --resource-spec-file build/host/ctest-resources.json)"
+        "run it through a test preset (ctest --preset all), which hands ctest the resource file build/host/ctest-resources.json"
     group=CTEST_RESOURCE_GROUP_0_${CTEST_RESOURCE_GROUP_0^^}
     allocated=${!group:-}
     allocated=${allocated#id:}
