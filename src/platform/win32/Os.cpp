@@ -142,6 +142,13 @@ bool WaitAnswering(HANDLE handle, DWORD timeoutMs) {
     return handle && Signalled(WaitForSingleObject(handle, 0));
 }
 
+// The window is still there, and still that program's: a window handle may
+// be used again once its window has gone.
+bool StillThere(HWND window, DWORD processId) {
+    DWORD now = 0;
+    return IsWindow(window) && GetWindowThreadProcessId(window, &now) && now == processId;
+}
+
 // Windows refuses to delete a name that is already pending deletion with
 // ERROR_ACCESS_DENIED, telling the two apart only by the status underneath.
 bool DeletePending() {
@@ -317,17 +324,6 @@ WindowHandle FindTopWindow(const std::string& className, const CodePageText& cap
     if (className.find('\0') != std::string::npos || caption.bytes.find('\0') != std::string::npos) return nullptr;
     return FindWindowA(className.c_str(), caption.bytes.c_str());
 }
-
-namespace {
-
-// The window is still there, and still that program's: a window handle may
-// be used again once its window has gone.
-bool StillThere(HWND window, DWORD processId) {
-    DWORD now = 0;
-    return IsWindow(window) && GetWindowThreadProcessId(window, &now) && now == processId;
-}
-
-}  // namespace
 
 CloseOutcome CloseWindowAndWait(WindowHandle window, unsigned timeoutMs) {
     const HWND handle = static_cast<HWND>(window);
