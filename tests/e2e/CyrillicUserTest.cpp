@@ -25,7 +25,7 @@ TEST_F(CyrillicUser, RemovesAndReports) {
             for (const char* name : {"\\settings.dat", "\\Избранное.txt", "\\cache"})
                 EXPECT_FALSE(Exists(data + name)) << "removed: " << data + name;
             ExpectResultBox(program, box,
-                            IncompleteText(appData + "\\Trovamix\\", "Заметки.txt: read-only\r\n", kByHandAdvice));
+                            boxtext::Incomplete(appData + "\\Trovamix\\", "Заметки.txt: read-only\r\n", kByHandAdvice));
         });
     }
 }

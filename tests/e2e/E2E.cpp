@@ -19,27 +19,6 @@ std::string g_shipped;
 const std::string& ExeUnderTest() { return g_exe; }
 const std::string& ShippedExe() { return g_shipped; }
 
-namespace {
-
-const char kIncompleteOpening[] =
-    "Trovamix could not be completely uninstalled.\r\n\r\nSome of its data is still in the folder\r\n";
-
-}  // namespace
-
-std::string IncompleteText(const std::string& dataFolder, const std::string& stayedLines, const std::string& advice) {
-    return kIncompleteOpening + dataFolder + "\r\n\r\nWhat stayed:\r\n" + stayedLines + "\r\n" + advice;
-}
-
-std::string StillRunningText(const std::string& dataFolder, const std::string& stayedLines) {
-    const std::string opening = "Trovamix is still running, so it could not be completely uninstalled.\r\n\r\n";
-    const std::string advice = "Close Trovamix, then click Uninstall again.";
-    if (stayedLines.empty())
-        return opening + "Its data folder\r\n" + dataFolder +
-               "\r\nhas been removed, but what Trovamix saves when it closes may bring data back.\r\n\r\n" + advice;
-    return opening + "Some of its data is still in the folder\r\n" + dataFolder + "\r\n\r\nWhat stayed:\r\n" +
-           stayedLines + "\r\nWhat Trovamix saves when it closes may bring more data back.\r\n" + advice;
-}
-
 void E2E::SetUp() {
     const std::string appData = AppDataFolder();
     ASSERT_TRUE(!appData.empty() && IsFolder(appData)) << "the prefix has no application-data folder: "
@@ -102,7 +81,7 @@ void ExpectResultBox(Program& program, const Box& box, const std::string& text) 
 void ExpectIncompleteBox(Program& program, const Box& box, const std::string& dataFolder,
                          const std::vector<std::string>& lines, std::size_t total, const std::string& advice) {
     ExpectResultBoxShape(program, box);
-    const std::string head = kIncompleteOpening + dataFolder + "\r\n\r\nWhat stayed:\r\n";
+    const std::string head = boxtext::kIncompleteOpening + dataFolder + "\r\n\r\nWhat stayed:\r\n";
     ASSERT_EQ(Quote(head), Quote(box.text.substr(0, head.size()))) << "the result box: opening and folder line";
     std::vector<std::string> listed;
     std::size_t at = head.size();
@@ -293,6 +272,25 @@ std::uint32_t g_answerKind = 0;
 
 }  // namespace
 
+ProgramHook::ProgramHook(Program& program, int kind, const char* procedure) {
+    const std::string dll = SelfFolder() + "e2ehook.dll";
+    module_ = LoadLibraryW(Wide(dll).c_str());
+    if (!module_) Fail("cannot load " + dll, GetLastError());
+    const auto proc = reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(GetProcAddress(module_, procedure)));
+    if (proc) hook_ = SetWindowsHookExW(kind, proc, module_, program.ThreadId());
+    if (!hook_) {
+        const DWORD error = proc ? GetLastError() : 0;
+        FreeLibrary(module_);
+        if (!proc) Fail(std::string("no ") + procedure + " in " + dll);
+        Fail(Format("SetWindowsHookEx(%d, %s) on the program's thread", kind, procedure), error);
+    }
+}
+
+ProgramHook::~ProgramHook() {
+    UnhookWindowsHookEx(hook_);
+    FreeLibrary(module_);
+}
+
 HookQuery::HookQuery(Program& program) {
     WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = ReplyProc;
@@ -302,19 +300,17 @@ HookQuery::HookQuery(Program& program) {
     reply_ = CreateWindowExW(0, windowClass.lpszClassName, L"e2e reply", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                              windowClass.hInstance, nullptr);
     if (!reply_) Fail("cannot make the hook's reply window", GetLastError());
-    const std::string dll = SelfFolder() + "e2ehook.dll";
-    module_ = LoadLibraryW(Wide(dll).c_str());
-    if (!module_) Fail("cannot load " + dll, GetLastError());
-    auto proc = reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(GetProcAddress(module_, "E2ECallWndProc")));
-    if (!proc) Fail("no E2ECallWndProc in " + dll);
-    hook_ = SetWindowsHookExW(WH_CALLWNDPROC, proc, module_, program.ThreadId());
-    if (!hook_) Fail("SetWindowsHookEx(WH_CALLWNDPROC) on the program's thread", GetLastError());
+    try {
+        hook_.emplace(program, WH_CALLWNDPROC, "E2ECallWndProc");
+    } catch (...) {
+        DestroyWindow(reply_);
+        throw;
+    }
 }
 
 HookQuery::~HookQuery() {
-    if (hook_) UnhookWindowsHookEx(hook_);
-    if (reply_) DestroyWindow(reply_);
-    if (module_) FreeLibrary(module_);
+    hook_.reset();
+    DestroyWindow(reply_);
 }
 
 bool HookQuery::Ask(HWND target, HookReply& reply) { return Query(target, kQueryFontAndIcons, reply); }
@@ -370,20 +366,13 @@ BoxHold::BoxHold(Program& program, BoxHoldPoint point) {
     state_ = static_cast<BoxHoldState*>(MapViewOfFile(mapping_, FILE_MAP_ALL_ACCESS, 0, 0, 0));
     if (!state_) Fail("cannot map the box hold's memory", GetLastError());
     ZeroMemory(const_cast<BoxHoldState*>(state_), sizeof(BoxHoldState));
-    const std::string dll = SelfFolder() + "e2ehook.dll";
-    module_ = LoadLibraryW(Wide(dll).c_str());
-    if (!module_) Fail("cannot load " + dll, GetLastError());
-    auto proc = reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(GetProcAddress(module_, "E2ECallWndProc")));
-    if (!proc) Fail("no E2ECallWndProc in " + dll);
     InterlockedExchange(&state_->armed, point);
-    hook_ = SetWindowsHookExW(WH_CALLWNDPROC, proc, module_, program.ThreadId());
-    if (!hook_) Fail("SetWindowsHookEx(WH_CALLWNDPROC) on the program's thread", GetLastError());
+    hook_.emplace(program, WH_CALLWNDPROC, "E2ECallWndProc");
 }
 
 BoxHold::~BoxHold() {
     Release();
-    if (hook_) UnhookWindowsHookEx(hook_);
-    if (module_) FreeLibrary(module_);
+    hook_.reset();
     if (state_) UnmapViewOfFile(const_cast<BoxHoldState*>(state_));
     if (mapping_) CloseHandle(mapping_);
 }

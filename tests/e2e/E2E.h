@@ -7,6 +7,7 @@
 // each build (register.cmake).
 #pragma once
 
+#include "BoxTexts.h"
 #include "Files.h"
 #include "Host.h"
 #include "Program.h"
@@ -42,14 +43,9 @@ constexpr char kCatalogIni[] =
 constexpr char kCatalogCaption[] = "Spring Catalog - Trovamix";
 constexpr char kInfoText[] = "\r\nTrovamix Uninstaller\r\n     ! For CD -  Users Only!\r\n";
 constexpr char kSuccessText[] = "Trovamix has been successfully uninstall!";
-// The incomplete-uninstall box: its opening and folder line, then what
-// stayed (one line each, with its reason, each ending in CR LF), then advice
-// that fits what stayed.
+// The incomplete-uninstall box and the one while the catalog still runs
+// are boxtext's (BoxTexts.h); the advice where nothing will change:
 constexpr char kByHandAdvice[] = "You can delete the rest of that folder by hand.";
-std::string IncompleteText(const std::string& dataFolder, const std::string& stayedLines, const std::string& advice);
-// The box when the catalog still ran once the wait for it was over: the
-// data folder went (no stayed lines), or what stayed is named.
-std::string StillRunningText(const std::string& dataFolder, const std::string& stayedLines);
 
 // How a run goes besides its box: what starts it, what happens before the
 // box shows, how long the box may take, and what follows its OK.
@@ -156,6 +152,21 @@ std::string GeometryOf(HWND control);
 void ExpectHeldAt(Program& program, SIZE size);
 void ExpectNoSizingEdges(Program& program);
 
+// A hook of the tests' hook DLL (e2ehook.dll, hook.cpp) set on the
+// program's thread, of this kind (WH_CALLWNDPROC, WH_CBT) and with this
+// procedure of the DLL; throws if it cannot be set. Removed when it goes.
+class ProgramHook {
+public:
+    ProgramHook(Program& program, int kind, const char* procedure);
+    ~ProgramHook();
+    ProgramHook(const ProgramHook&) = delete;
+    ProgramHook& operator=(const ProgramHook&) = delete;
+
+private:
+    HMODULE module_ = nullptr;
+    HHOOK hook_ = nullptr;
+};
+
 // Sent from another process, WM_GETFONT and WM_GETICON answer nothing under
 // Wine: the hook DLL (hook.cpp) asks inside the program's thread and sends
 // the answer back to a window of ours. It also hands the window a DPI
@@ -180,8 +191,7 @@ private:
     bool Query(HWND target, std::uint32_t kind, HookReply& reply);
     static LRESULT CALLBACK ReplyProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     HWND reply_ = nullptr;
-    HMODULE module_ = nullptr;
-    HHOOK hook_ = nullptr;
+    std::optional<ProgramHook> hook_;  // set once the reply window is there
 };
 
 // Holds the program's next message box while it is made (hook.h), the
@@ -211,8 +221,7 @@ public:
 private:
     HANDLE mapping_ = nullptr;
     BoxHoldState* state_ = nullptr;
-    HMODULE module_ = nullptr;
-    HHOOK hook_ = nullptr;
+    std::optional<ProgramHook> hook_;  // set once the hold is armed, removed once it is let go
 };
 
 }  // namespace e2e

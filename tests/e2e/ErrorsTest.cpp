@@ -93,18 +93,16 @@ public:
     explicit BoxRefusal(Program& program) {
         refused_ = CreateEventW(nullptr, TRUE, FALSE, E2E_BOX_REFUSED_EVENT);
         if (!refused_) Fail("cannot make the box refusal's event", GetLastError());
-        const std::string dll = SelfFolder() + "e2ehook.dll";
-        module_ = LoadLibraryW(Wide(dll).c_str());
-        if (!module_) Fail("cannot load " + dll, GetLastError());
-        auto proc = reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(GetProcAddress(module_, "E2ECbtProc")));
-        if (!proc) Fail("no E2ECbtProc in " + dll);
-        hook_ = SetWindowsHookExW(WH_CBT, proc, module_, program.ThreadId());
-        if (!hook_) Fail("SetWindowsHookEx(WH_CBT) on the program's thread", GetLastError());
+        try {
+            hook_.emplace(program, WH_CBT, "E2ECbtProc");
+        } catch (...) {
+            CloseHandle(refused_);
+            throw;
+        }
     }
     ~BoxRefusal() {
-        if (hook_) UnhookWindowsHookEx(hook_);
-        if (module_) FreeLibrary(module_);
-        if (refused_) CloseHandle(refused_);
+        hook_.reset();
+        CloseHandle(refused_);
     }
     BoxRefusal(const BoxRefusal&) = delete;
     BoxRefusal& operator=(const BoxRefusal&) = delete;
@@ -113,8 +111,7 @@ public:
 
 private:
     HANDLE refused_ = nullptr;
-    HMODULE module_ = nullptr;
-    HHOOK hook_ = nullptr;
+    std::optional<ProgramHook> hook_;  // set once the event is there
 };
 
 // The debugger's output as a monitor reads it with no debugger attached:

@@ -170,7 +170,7 @@ TEST_P(CatalogStillRunning, TheFolderGoesAndTheBoxSaysSo) {
             }
             EXPECT_TRUE(catalog.process().Alive() && IsWindow(catalog.Window())) << "fixture: the catalog still runs";
             EXPECT_FALSE(Exists(data)) << "the data folder is removed; " << Leftovers(data);
-            ExpectResultBox(program, box, StillRunningText(data + "\\", ""));
+            ExpectResultBox(program, box, boxtext::StillRunning(data + "\\", ""));
         },
         steps);
 }
@@ -287,7 +287,7 @@ TEST_F(Uninstall, ReadOnlyNamed) {
         EXPECT_TRUE(Exists(data + "\\notes\\2024.txt")) << "stays: the read-only file";
         EXPECT_FALSE(Exists(data + "\\notes\\2023.txt")) << "removed: " << data << "\\notes\\2023.txt";
         EXPECT_FALSE(Exists(data + "\\settings.dat")) << "removed: " << data << "\\settings.dat";
-        ExpectResultBox(program, box, IncompleteText(data + "\\", "notes\\2024.txt: read-only\r\n", kByHandAdvice));
+        ExpectResultBox(program, box, boxtext::Incomplete(data + "\\", "notes\\2024.txt: read-only\r\n", kByHandAdvice));
     });
 }
 

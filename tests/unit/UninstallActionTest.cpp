@@ -1,6 +1,8 @@
 // What a click on "Uninstall" does, seen through the fake machine.
 #include "FakeTest.h"
 
+#include "BoxTexts.h"
+
 #include "common/Exceptions.h"
 #include "platform/Application.h"
 
@@ -27,22 +29,8 @@ const char kByHand[] = "You can delete the rest of that folder by hand.";
 const char kByHandDenied[] =
     "You can delete the rest of that folder by hand (perhaps with an administrator's help).";
 
-std::string Incomplete(const std::string& folder, const std::string& stayed, const std::string& advice) {
-    return "Trovamix could not be completely uninstalled.\r\n\r\nSome of its data is still in the folder\r\n" + folder +
-           "\r\n\r\n" + (stayed.empty() ? "" : "What stayed:\r\n" + stayed + "\r\n") + advice;
-}
-
-// The box when the catalog still ran once its wait was over: the folder went
-// (no stayed lines) or it names what stayed.
-std::string StillRunning(const std::string& folder, const std::string& stayed) {
-    const std::string opening = "Trovamix is still running, so it could not be completely uninstalled.\r\n\r\n";
-    const std::string advice = "Close Trovamix, then click Uninstall again.";
-    if (stayed.empty())
-        return opening + "Its data folder\r\n" + folder +
-               "\r\nhas been removed, but what Trovamix saves when it closes may bring data back.\r\n\r\n" + advice;
-    return opening + "Some of its data is still in the folder\r\n" + folder + "\r\n\r\nWhat stayed:\r\n" + stayed +
-           "\r\nWhat Trovamix saves when it closes may bring more data back.\r\n" + advice;
-}
+using boxtext::Incomplete;
+using boxtext::StillRunning;
 
 class UninstallAction : public FakeTest {
 protected:
