@@ -817,6 +817,12 @@ const Row kRows[] = {
          EXPECT_EQ(platform::CloseWindowAndWait(window, 5000), platform::CloseOutcome::Ended);
          EXPECT_EQ(platform::FindTopWindow("TContractForm", {"Closing - Trovamix"}), nullptr);
      }},
+    {"a window gone by the time it is asked to close counts as ended",
+     [](Fixture& f) {
+         const platform::WindowHandle window = f.AddWindow("TContractForm", "Gone - Trovamix");
+         ASSERT_EQ(platform::CloseWindowAndWait(window, 5000), platform::CloseOutcome::Ended);
+         EXPECT_EQ(platform::CloseWindowAndWait(window, 5000), platform::CloseOutcome::Ended);
+     }},
     {"a window that handles the close request and stays open is still running",
      [](Fixture& f) {
          const platform::WindowHandle window = f.AddWindowThatStays("TContractStays", "Save changes - Trovamix");

@@ -133,29 +133,34 @@ TEST_F(Uninstall, NoTitle) {
 }
 
 // A catalog still running once the wait for it is over may write its data
-// back as it closes: the data folder goes all the same, and the box says
+// back as it closes: the removal goes ahead all the same, and the box says
 // that the catalog still runs and what to do, never that all went well.
 // One hangs (its window reads no messages); one answers the close request
-// and stays open, as it does when it asks "Save changes?".
+// and stays open, as it does when it asks "Save changes?"; one closes its
+// window but its process keeps its database open past the wait.
+enum class StillRunning { Hangs, StaysOpen, Lingers };
+
 struct StillRunningCase {
     const char* label;
-    bool hangs;  // else it handles the close request and stays
+    StillRunning how;
 };
 
 void PrintTo(const StillRunningCase& c, std::ostream* out) { *out << c.label; }
 
 class CatalogStillRunning : public Uninstall, public ::testing::WithParamInterface<StillRunningCase> {};
 
-TEST_P(CatalogStillRunning, TheFolderGoesAndTheBoxSaysSo) {
+TEST_P(CatalogStillRunning, TheRemovalGoesAheadAndTheBoxSaysSo) {
     const StillRunningCase& c = GetParam();
     const Cd cd = MakeCd();
     const std::string data = FreshDataFolder();
-    MakeFile(data + "\\settings.dat", "s");
+    // Only the lingering one holds its database: it lets go 14 s after the
+    // close request, past the 10 s the program gives it.
+    CatalogOptions options = CatalogHoldingItsDatabase(data);
+    if (c.how == StillRunning::Lingers) options.lingerMs = 14000;
+    else options.heldFile.clear();
     MakeFile(data + "\\covers\\a.jpg", "j");
-    CatalogOptions options;
-    options.caption = kCatalogCaption;
-    options.hang = c.hangs;
-    options.stays = !c.hangs;
+    options.hang = c.how == StillRunning::Hangs;
+    options.stays = c.how == StillRunning::StaysOpen;
     StandInCatalog catalog(options);
     RunSteps steps;
     steps.boxBoundMs = 25000;
@@ -164,19 +169,27 @@ TEST_P(CatalogStillRunning, TheFolderGoesAndTheBoxSaysSo) {
         [&](Program& program, const Box& box, ULONGLONG elapsed) {
             Note(Format("the box appeared %llu ms after the click", elapsed));
             EXPECT_LE(elapsed, 15000u) << "the box appears within 15 s whatever the catalog does";
-            if (!c.hangs) {
+            if (c.how != StillRunning::Hangs) {
                 EXPECT_TRUE(catalog.Closed()) << "the catalog was asked to close";
                 EXPECT_GE(elapsed, 9000u) << "the catalog was given its time to end";
             }
-            EXPECT_TRUE(catalog.process().Alive() && IsWindow(catalog.Window())) << "fixture: the catalog still runs";
-            EXPECT_FALSE(Exists(data)) << "the data folder is removed; " << Leftovers(data);
-            ExpectResultBox(program, box, boxtext::StillRunning(data + "\\", ""));
+            EXPECT_TRUE(catalog.process().Alive()) << "fixture: the catalog still runs";
+            EXPECT_EQ(c.how != StillRunning::Lingers, IsWindow(catalog.Window()) != FALSE)
+                << "fixture: the catalog's window stays unless it lingers without it";
+            // The lingering one still holds its database, and so that file's folders.
+            const std::string stayed =
+                c.how == StillRunning::Lingers ? "db\\catalog.db: in use by another program\r\n" : "";
+            EXPECT_FALSE(Exists(data + "\\covers")) << "what nothing held went";
+            EXPECT_EQ(c.how == StillRunning::Lingers, Exists(data)) << Leftovers(data);
+            ExpectResultBox(program, box, boxtext::StillRunning(data + "\\", stayed));
         },
         steps);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CatalogStillRunning,
-                         ::testing::Values(StillRunningCase{"hung", true}, StillRunningCase{"stays open", false}),
+                         ::testing::Values(StillRunningCase{"hung", StillRunning::Hangs},
+                                           StillRunningCase{"stays open", StillRunning::StaysOpen},
+                                           StillRunningCase{"lingers past the wait", StillRunning::Lingers}),
                          LabelName());
 
 // A catalog may start the uninstaller in a folder of its own data (after an
