@@ -1,12 +1,22 @@
 #include "SettingsScanner.h"
 
+#include <algorithm>
+
 bool SettingsScanner::Feed(const char* data, std::size_t size) {
-    for (std::size_t i = 0; i < size; ++i) {
-        const char c = data[i];
+    for (std::size_t i = 0; i < size;) {
         if (atLineStart_) {
-            if (c == '\x1A') return false;
+            if (data[i] == '\x1A') return false;
             atLineStart_ = false;
         }
+        if (inValue_) {
+            // The value's bytes up to the line's end are kept in one go.
+            std::size_t end = i;
+            while (end < size && data[end] != '\n' && data[end] != '\r') ++end;
+            Keep(data + i, end - i);
+            i = end;
+            if (i == size) break;
+        }
+        const char c = data[i++];
         // Every CR is dropped, an LF after it or not: so CR LF ends a line as LF does.
         if (c == '\n') EndLine();
         else if (c != '\r') Take(c);
@@ -14,16 +24,43 @@ bool SettingsScanner::Feed(const char* data, std::size_t size) {
     return true;
 }
 
+void SettingsScanner::Finish() {
+    if (!found_) return;
+    std::size_t size = 0;
+    for (const std::string& piece : pieces_) size += piece.size();
+    result_.clear();
+    result_.reserve(size + room_);
+    for (std::string& piece : pieces_) {
+        result_ += piece;
+        std::string().swap(piece);
+    }
+    pieces_.clear();
+}
+
 void SettingsScanner::Take(char c) {
-    if (inValue_) {
-        result_.push_back(c);
-    } else if (!mismatch_ && c == prefix_[matched_]) {
+    if (!mismatch_ && c == prefix_[matched_]) {
         if (++matched_ == prefix_.size()) {
             inValue_ = true;
-            result_.clear();
+            found_ = true;
+            pieces_.clear();
         }
     } else {
         mismatch_ = true;
+    }
+}
+
+void SettingsScanner::Keep(const char* data, std::size_t size) {
+    while (size > 0) {
+        if (pieces_.empty() || pieces_.back().size() == kPieceSize) pieces_.emplace_back();
+        std::string& piece = pieces_.back();
+        const std::size_t taken = std::min(size, kPieceSize - piece.size());
+        // A short value's piece grows as it fills; past a few kilobytes the
+        // value is long, and its piece is made whole at once (a string's own
+        // growth would make it twice the size).
+        if (piece.size() + taken > std::max(piece.capacity(), kShortValue)) piece.reserve(kPieceSize);
+        piece.append(data, taken);
+        data += taken;
+        size -= taken;
     }
 }
 

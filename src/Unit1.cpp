@@ -31,6 +31,8 @@ const char kLockName[] = "Trovamix.Uninstall";
 const unsigned kLockWaitMs = 60000;
 // Shown by Windows while a run puts off the end of the user's session.
 const char kSessionEndReason[] = "Removing Trovamix data";
+// What follows the title in the catalog window's caption.
+const char kCaptionEnding[] = " - Trovamix";
 // The catalog's per-user folder, under the application-data folder.
 const char kDataFolderName[] = "Trovamix";
 
@@ -144,9 +146,11 @@ std::string MainForm::Uninstall() {
     std::string appData;
     GetAppDataFolder(Application ? Application->Handle() : nullptr, appData);
 
+    // The title is read with room for the caption's ending: a long one is
+    // then held once, never copied to make the caption.
     platform::CodePageText caption;
-    ReadCatalogSetting("title", caption.bytes);
-    caption.bytes += " - Trovamix";
+    ReadCatalogSetting("title", caption.bytes, sizeof kCaptionEnding - 1);
+    caption.bytes += kCaptionEnding;
 
     // A base that is not a plain absolute path would aim the removal at
     // whatever the current drive or folder happens to be.
@@ -161,16 +165,17 @@ std::string MainForm::Uninstall() {
     return ResultText(folder, RemoveFolderTree(folder), catalog);
 }
 
-void MainForm::ReadCatalogSetting(const std::string& key, std::string& result) {
+void MainForm::ReadCatalogSetting(const std::string& key, std::string& result, std::size_t room) {
     std::string path = platform::ExecutablePath();
     if (path.empty()) throw EInOutError(platform::kErrorFilenameTooLong);
     const std::size_t separator = path.find_last_of("\\:");
     path.erase(separator == std::string::npos ? 0 : separator + 1);
     path += "data\\catalog.ini";
-    SettingsScanner scanner(key, result);
+    SettingsScanner scanner(key, result, room);
     const unsigned error = platform::ReadFileInPieces(
         path, [&scanner](const char* bytes, std::size_t size) { return scanner.Feed(bytes, size); });
     if (error) throw EInOutError(error);
+    scanner.Finish();
 }
 
 RemovalReport MainForm::RemoveFolderTree(const std::string& path) { return RemoveTree(path); }

@@ -5,6 +5,7 @@
 #include "RunRule.h"
 #include "platform/Toolkit.h"
 
+#include <cstddef>
 #include <string>
 
 struct MainForm {
@@ -20,8 +21,9 @@ struct MainForm {
     // Whether the window may close now.
     bool OnCloseQuery();
     // Sets result to the value of the last "key=" line of data\catalog.ini
-    // beside the executable; leaves it alone when there is none.
-    void ReadCatalogSetting(const std::string& key, std::string& result);
+    // beside the executable; leaves it alone when there is none. A value
+    // found has room behind it for `room` more bytes.
+    void ReadCatalogSetting(const std::string& key, std::string& result, std::size_t room = 0);
     // Deletes the folder and all it holds, as far as the system allows, and
     // tells what stayed.
     RemovalReport RemoveFolderTree(const std::string& path);

@@ -1,7 +1,11 @@
 // Reading "title" out of data\catalog.ini beside the executable.
 #include "FakeTest.h"
+#include "TestHeap.h"
 
+#include "SettingsScanner.h"
 #include "common/Exceptions.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -146,6 +150,79 @@ TEST_P(BufferSeam, SplitsNoEndOfFileMark) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, BufferSeam, ::testing::Values(4096u, 8192u, 16384u, 32768u, 65536u));
+
+// ---- A long value, held once ------------------------------------------------------
+// The bytes held while a settings file is read, at their height, against the
+// value's own: a value that grew as it was read (each growth a copy, old and
+// new side by side) or that was copied whole at the end would be held about
+// twice. Of the result's block only what it holds so far counts: the system
+// gives a block's pages as they are first written.
+
+// Bytes that show a piece taken out of turn.
+std::string Patterned(std::size_t size) {
+    std::string text(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>('a' + i % 23);
+    return text;
+}
+
+struct LongValueCase {
+    const char* label;
+    std::string before;  // the file's lines before the long entry
+    std::string after;   // and after it
+};
+
+class LongValue : public ::testing::TestWithParam<LongValueCase> {};
+
+TEST_P(LongValue, IsHeldOnce) {
+    const std::string value = Patterned(30 * SettingsScanner::kPieceSize + 12345);
+    const std::string file = GetParam().before + "title=" + value + "\r\n" + GetParam().after;
+    std::string result;
+    std::ptrdiff_t peak = 0;
+    const auto note = [&](std::ptrdiff_t counted) {
+        if (result.capacity() > std::string().capacity())
+            counted += static_cast<std::ptrdiff_t>(result.size()) -
+                       static_cast<std::ptrdiff_t>(HeapWatch::SizeOf(result.data()));
+        peak = std::max(peak, counted);
+    };
+    {
+        const HeapWatch watch(note);
+        SettingsScanner scanner("title", result, 11);
+        // In the pieces the system reads.
+        for (std::size_t at = 0; at < file.size(); at += 65536)
+            scanner.Feed(file.data() + at, std::min<std::size_t>(65536, file.size() - at));
+        scanner.Finish();
+        note(watch.Counted());
+    }
+    EXPECT_TRUE(result == value) << "the value read whole, " << result.size() << " of " << value.size() << " bytes";
+    EXPECT_LE(peak, static_cast<std::ptrdiff_t>(value.size() + value.size() / 10))
+        << "bytes held at most: 1.1 times the value's " << value.size();
+}
+
+const std::string kLongEntryBefore = "title=" + Patterned(3 * SettingsScanner::kPieceSize) + "\r\n";
+
+INSTANTIATE_TEST_SUITE_P(Files, LongValue,
+                         ::testing::Values(LongValueCase{"alone", "", ""},
+                                           LongValueCase{"among other lines", "[General]\r\nname=x\r\n", "x=1\r\n"},
+                                           // The earlier entry is let go once the later one begins.
+                                           LongValueCase{"after another long entry", kLongEntryBefore, ""}),
+                         LabelName());
+
+// The caller's room behind the value: the caption's ending is appended to
+// the title without moving it.
+TEST_F(CatalogSetting, LeavesTheRoomAskedForBehindTheValue) {
+    for (const std::string& title : {std::string("Spring Catalog"), Patterned(3 * SettingsScanner::kPieceSize + 7)}) {
+        SCOPED_TRACE(title.size());
+        fake::MakeFile(kSettings, "title=" + title + "\r\n");
+        std::string result;
+        MainForm form;
+        form.ReadCatalogSetting("title", result, 11);
+        ASSERT_TRUE(result == title);
+        const char* const held = result.data();
+        result += " - Trovamix";
+        EXPECT_EQ(static_cast<const void*>(held), static_cast<const void*>(result.data()))
+            << "the value stays where it was read";
+    }
+}
 
 // ---- Where the file is ---------------------------------------------------------
 

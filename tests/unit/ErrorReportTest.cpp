@@ -3,7 +3,7 @@
 #include "common/Exceptions.h"
 
 #include "LabelName.h"
-#include "RefusedHeap.h"
+#include "TestHeap.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@ add_executable(unit_tests
   ${CMAKE_CURRENT_LIST_DIR}/CatalogSettingTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ErrorReportTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FakeBoundsTest.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/RefusedHeap.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/TestHeap.cpp
   ${CMAKE_CURRENT_LIST_DIR}/AppDataPathTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/RemoveFolderTreeTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/UninstallActionTest.cpp
