@@ -20,25 +20,32 @@ const wchar_t kApplicationClass[] = L"TApplication";
 PVOID g_faultHandler = nullptr;
 LPTOP_LEVEL_EXCEPTION_FILTER g_previousFilter = nullptr;
 
-// Owns the hidden application window that carries the program's icon.
+// Makes the hidden application window when it is first asked for, and
+// destroys it with the run-time. Nothing ever shows that window, so it
+// carries no icon: the shell shows the exe's own, and the main window none.
 class Win32Application : public TApplication {
 public:
-    explicit Win32Application(HWND handle) : TApplication(handle) {}
-    ~Win32Application() override { DestroyWindow(static_cast<HWND>(Handle())); }
-};
+    explicit Win32Application(HINSTANCE instance) : instance_(instance) {}
+    ~Win32Application() override {
+        if (HWND handle = static_cast<HWND>(MadeWindow())) DestroyWindow(handle);
+    }
 
-TApplication* StartApplication(HINSTANCE instance) {
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = DefWindowProcW;
-    windowClass.hInstance = instance;
-    windowClass.lpszClassName = kApplicationClass;
-    RegisterClassW(&windowClass);
-    HWND handle = CreateWindowExW(0, kApplicationClass, L"Uninstall", WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS |
-                                  WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 0, nullptr, nullptr, instance, nullptr);
-    HICON icon = LoadIconW(instance, L"MAINICON");
-    SendMessageW(handle, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-    return new Win32Application(handle);
-}
+protected:
+    platform::WindowHandle MakeWindow() override {
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = DefWindowProcW;
+        windowClass.hInstance = instance_;
+        windowClass.lpszClassName = kApplicationClass;
+        // A second attempt finds the class there already.
+        RegisterClassW(&windowClass);
+        return CreateWindowExW(0, kApplicationClass, L"Uninstall",
+                               WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 0,
+                               nullptr, nullptr, instance_, nullptr);
+    }
+
+private:
+    HINSTANCE instance_;
+};
 
 // Addresses are shown with the width of a pointer: 8 hex digits on the
 // 32-bit exe, 16 on the 64-bit one.
@@ -212,7 +219,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         g_faultHandler = newer.addVectoredExceptionHandler(1, OnFault);
     int code = 0;
     try {
-        Application = StartApplication(instance);
+        Application = new Win32Application(instance);
         code = ProgramMain();
     } catch (...) {
         runtime::ReportAndEnd(std::current_exception());
