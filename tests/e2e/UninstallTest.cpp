@@ -132,6 +132,56 @@ TEST_F(Uninstall, NoTitle) {
     });
 }
 
+// The shell is asked with the application's hidden window as its owner:
+// that window is made with the first uninstall, not at the start, which it
+// would hold back; top-level, of no size, never shown, with no icon, and
+// the same one for every uninstall after.
+std::vector<HWND> ApplicationWindows(Program& program) {
+    std::vector<HWND> found;
+    for (HWND window : TopWindowsOf(program.Id()))
+        if (SameClass(ClassOf(window), "TApplication")) found.push_back(window);
+    return found;
+}
+
+TEST_F(Uninstall, ApplicationWindowComesWithTheFirstRun) {
+    const Cd cd = MakeCd();
+    Program program(cd.exe);
+    EXPECT_TRUE(ApplicationWindows(program).empty()) << "no application window at the start";
+    std::vector<HWND> made;
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(Format("uninstall %d", run));
+        MakeFile(FreshDataFolder() + "\\settings.dat", "x");
+        program.ClickOn(program.uninstallButton);
+        const auto box = program.WaitBox(15000);
+        ASSERT_TRUE(box) << "the result box";
+        ExpectRemovedWhole(program, *box);
+        ASSERT_TRUE(program.Dismiss(*box));
+        const std::vector<HWND> now = ApplicationWindows(program);
+        ASSERT_EQ(1u, now.size()) << "one application window";
+        if (run == 2) {
+            EXPECT_EQ(made, now) << "the one made at the first uninstall";
+        }
+        made = now;
+    }
+    HWND application = made.front();
+    EXPECT_EQ("TApplication", ClassOf(application));
+    EXPECT_EQ(GetDesktopWindow(), GetAncestor(application, GA_PARENT)) << "top-level";
+    EXPECT_EQ(nullptr, GetWindow(application, GW_OWNER)) << "owned by no window";
+    EXPECT_FALSE(IsWindowVisible(application)) << "never shown";
+    RECT outer{};
+    GetWindowRect(application, &outer);
+    EXPECT_EQ("0x0", Format("%ldx%ld", outer.right - outer.left, outer.bottom - outer.top)) << "of no size";
+    {
+        HookQuery query(program);
+        HookReply reply{};
+        ASSERT_TRUE(query.Ask(application, reply)) << "a reply from inside the program";
+        EXPECT_EQ(0u, reply.bigIcon) << "WM_GETICON ICON_BIG in-process";
+        EXPECT_EQ(0u, reply.smallIcon) << "WM_GETICON ICON_SMALL in-process";
+        EXPECT_EQ(0u, reply.classIcon) << "the class icon in-process";
+    }
+    ExpectExit(program);
+}
+
 // A catalog still running once the wait for it is over may write its data
 // back as it closes: the removal goes ahead all the same, and the box says
 // that the catalog still runs and what to do, never that all went well.
