@@ -77,6 +77,10 @@ struct Control {
     Control* lastFocused = nullptr;
     bool fixed = false;
     SIZE fixedSize{};
+    // A place and size asked for while it is not on the screen: its outer
+    // rectangle once it is (TakePendingStyles).
+    bool placePending = false;
+    RECT pendingPlace{};
 };
 
 // Who made the message being handled, and when (Requests.cpp).
@@ -129,7 +133,8 @@ void DestroyObject(Control* window);
 
 // Placement.cpp: a live control to its box at its DPI; flags may keep its
 // place or size. Style changes on a live window keep its outer size and
-// place; one not yet shown takes them when it is (TakePendingStyles).
+// place; one not yet shown takes them when it is (TakePendingStyles), and
+// with them the place and size its top-level window was given meanwhile.
 void Place(Control* control, UINT flags);
 void TakePendingStyles(Control* control);
 // The form laid out for the DPI of the screen it moved to (WM_DPICHANGED).

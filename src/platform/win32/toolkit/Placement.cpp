@@ -34,11 +34,26 @@ bool ReadRect(LPARAM lParam, RECT& rect) {
 }
 
 // A window not on the screen takes its new styles at once when it is shown
-// or measured: under Wine each change costs round trips to the display.
+// or measured, and so does a top-level window its place and size: under
+// Wine each change costs round trips to the display.
 void ApplyStyles(Control* control) {
     if (!control->handle) return;  // it is made with them
     control->stylesPending = true;
     if (IsWindowVisible(control->handle)) TakePendingStyles(control);
+}
+
+// A top-level window's outer rectangle, as it will be once shown.
+RECT OuterRect(const Control* window) {
+    if (window->placePending) return window->pendingPlace;
+    RECT outer;
+    GetWindowRect(window->handle, &outer);
+    return outer;
+}
+
+void MoveTo(Control* window, const RECT& outer) {
+    window->pendingPlace = outer;
+    window->placePending = true;
+    if (IsWindowVisible(window->handle)) TakePendingStyles(window);
 }
 
 }  // namespace
@@ -50,13 +65,21 @@ void Place(Control* control, UINT flags) {
                  flags | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// Styles, place and size in one move: its outer size is what was asked for,
+// or else kept.
 void TakePendingStyles(Control* control) {
-    if (!control->handle || !control->stylesPending) return;
-    control->stylesPending = false;
-    SetWindowLongW(control->handle, GWL_STYLE, static_cast<LONG>(control->style));
-    SetWindowLongW(control->handle, GWL_EXSTYLE, static_cast<LONG>(control->exStyle));
-    SetWindowPos(control->handle, nullptr, 0, 0, 0, 0,
-                 SWP_FRAMECHANGED | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (!control->handle || (!control->stylesPending && !control->placePending)) return;
+    UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
+    if (control->stylesPending) {
+        SetWindowLongW(control->handle, GWL_STYLE, static_cast<LONG>(control->style));
+        SetWindowLongW(control->handle, GWL_EXSTYLE, static_cast<LONG>(control->exStyle));
+        flags |= SWP_FRAMECHANGED;
+    }
+    const RECT place = control->pendingPlace;
+    if (!control->placePending) flags |= SWP_NOSIZE | SWP_NOMOVE;
+    control->stylesPending = control->placePending = false;
+    SetWindowPos(control->handle, nullptr, place.left, place.top, place.right - place.left, place.bottom - place.top,
+                 flags);
 }
 
 LRESULT TakeTheNewDpi(Control* form, WPARAM wParam, LPARAM lParam) {
@@ -84,10 +107,9 @@ void SetClientSize(Control* window, int width, int height) {
     GetWindowRect(window->handle, &outer);
     GetClientRect(window->handle, &client);
     // The frame is what the outer size has beyond the client area.
-    SIZE size{outer.right - outer.left, outer.bottom - outer.top};
-    if (width > 0) size.cx = width + size.cx - (client.right - client.left);
-    if (height > 0) size.cy = height + size.cy - (client.bottom - client.top);
-    SetWindowPos(window->handle, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (width > 0) outer.right = outer.left + width + (outer.right - outer.left) - (client.right - client.left);
+    if (height > 0) outer.bottom = outer.top + height + (outer.bottom - outer.top) - (client.bottom - client.top);
+    MoveTo(window, outer);
 }
 
 void SetPosition(Control* control, int left, int top) {
@@ -131,18 +153,18 @@ void RemoveMinMaxBoxes(Control* window) {
 }
 
 void CenterOnScreen(Control* window) {
-    RECT outer;
-    GetWindowRect(window->handle, &outer);
-    const int left = (GetSystemMetrics(SM_CXSCREEN) - (outer.right - outer.left)) >> 1;
-    const int top = (GetSystemMetrics(SM_CYSCREEN) - (outer.bottom - outer.top)) >> 1;
-    SetWindowPos(window->handle, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const RECT outer = OuterRect(window);
+    const int width = outer.right - outer.left;
+    const int height = outer.bottom - outer.top;
+    const int left = (GetSystemMetrics(SM_CXSCREEN) - width) >> 1;
+    const int top = (GetSystemMetrics(SM_CYSCREEN) - height) >> 1;
+    MoveTo(window, RECT{left, top, left + width, top + height});
 }
 
 void FixSize(Control* window) {
     window->style &= ~WS_THICKFRAME;
     ApplyStyles(window);
-    RECT outer;
-    GetWindowRect(window->handle, &outer);
+    const RECT outer = OuterRect(window);
     window->fixedSize = SIZE{outer.right - outer.left, outer.bottom - outer.top};
     window->fixed = true;
 }
