@@ -53,6 +53,7 @@ int main() {
     QueryPerformanceCounter(&start);
     RemoveTree(folder);
     QueryPerformanceCounter(&end);
-    std::printf("removal took %lld ms\n", (end.QuadPart - start.QuadPart) * 1000 / frequency.QuadPart);
+    std::printf("removal took %.1f ms\n",
+                1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart));
     return GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES ? 0 : 1;
 }
