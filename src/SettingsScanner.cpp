@@ -1,6 +1,7 @@
 #include "SettingsScanner.h"
 
 #include <algorithm>
+#include <numeric>
 
 bool SettingsScanner::Feed(const char* data, std::size_t size) {
     for (std::size_t i = 0; i < size;) {
@@ -26,8 +27,8 @@ bool SettingsScanner::Feed(const char* data, std::size_t size) {
 
 void SettingsScanner::Finish() {
     if (!found_) return;
-    std::size_t size = 0;
-    for (const std::string& piece : pieces_) size += piece.size();
+    const std::size_t size = std::accumulate(pieces_.begin(), pieces_.end(), std::size_t{0},
+                                             [](std::size_t sum, const std::string& piece) { return sum + piece.size(); });
     result_.clear();
     result_.reserve(size + room_);
     for (std::string& piece : pieces_) {
