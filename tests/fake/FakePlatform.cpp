@@ -844,10 +844,12 @@ CloseOutcome CloseWindowsAndWait(const std::vector<WindowHandle>& handles, unsig
         if (behaviour.onClose) behaviour.onClose();
         Waiting();
     }
-    // Each program's end, in the order they come.
-    std::stable_sort(answered.begin(), answered.end(), [](const Answered& a, const Answered& b) {
-        return (a.endsAt < 0 ? INT64_MAX : a.endsAt) < (b.endsAt < 0 ? INT64_MAX : b.endsAt);
-    });
+    // Each program's end, in the order they come; those asked first first at a tie.
+    for (std::size_t i = 1; i < answered.size(); ++i)
+        for (std::size_t j = i; j > 0 && (answered[j].endsAt < 0 ? INT64_MAX : answered[j].endsAt) <
+                                         (answered[j - 1].endsAt < 0 ? INT64_MAX : answered[j - 1].endsAt);
+             --j)
+            std::swap(answered[j], answered[j - 1]);
     for (const Answered& program : answered) {
         if (program.endsAt < 0 || program.endsAt > std::int64_t{deadline}) {
             stillRunning = true;

@@ -154,11 +154,12 @@ bool StillThere(HWND window, DWORD processId) {
     return IsWindow(window) && GetWindowThreadProcessId(window, &now) && now == processId;
 }
 
+const LONG kStatusDeletePending = static_cast<LONG>(0xC0000056);
+
 // Windows refuses to delete a name that is already pending deletion with
 // ERROR_ACCESS_DENIED, telling the two apart only by the status underneath.
 bool DeletePending() {
     const auto lastStatus = win32::NewerCalls().rtlGetLastNtStatus;
-    const LONG kStatusDeletePending = static_cast<LONG>(0xC0000056);
     return lastStatus && lastStatus() == kStatusDeletePending;
 }
 
@@ -182,7 +183,6 @@ using SystemText = wtf8::SystemText;
 
 const int kObjectNameInformation = 1;
 const int kFileDispositionInformation = 13;
-const LONG kStatusDeletePending = static_cast<LONG>(0xC0000056);
 
 bool LinksToFilesLookLikeFiles() {
     const win32::NtCalls& nt = win32::Nt();
@@ -528,23 +528,26 @@ bool CaptionOfLength(HWND window, std::size_t length, SystemText& caption) {
     }
 }
 
+bool SameInCapitals(wchar_t a, wchar_t b) { return Capital(a) == Capital(b); }
+
 bool SameCaption(const SystemText& caption, const std::string& bytes) {
     CodePageReader reader(bytes);
     SystemText piece;
     std::size_t at = 0;
-    while (reader.Next(piece))
-        for (const wchar_t c : piece)
-            if (at >= caption.size() || Capital(caption[at++]) != Capital(c)) return false;
+    while (reader.Next(piece)) {
+        if (piece.size() > caption.size() - at ||
+            !std::equal(piece.begin(), piece.end(), caption.begin() + static_cast<std::ptrdiff_t>(at), SameInCapitals))
+            return false;
+        at += piece.size();
+    }
     return at == caption.size();
 }
 
 bool SameClass(HWND window, const SystemText& className) {
     wchar_t name[257];
     const int length = GetClassNameW(window, name, 257);
-    if (length <= 0 || static_cast<std::size_t>(length) + 1 != className.size()) return false;
-    for (int i = 0; i < length; ++i)
-        if (Capital(name[i]) != Capital(className[static_cast<std::size_t>(i)])) return false;
-    return true;
+    return length > 0 && static_cast<std::size_t>(length) + 1 == className.size() &&
+           std::equal(name, name + length, className.begin(), SameInCapitals);
 }
 
 // Every top-level window now, as the system lists them. The callback runs
