@@ -410,14 +410,16 @@ public:
     explicit ScreenshotAtFailure(std::string folder) : folder_(std::move(folder)) {}
 
 private:
-    void OnTestStart(const ::testing::TestInfo&) override { taken_ = false; }
+    // A picture an earlier run left of this case would pass for this one's.
+    void OnTestStart(const ::testing::TestInfo& test) override {
+        taken_ = false;
+        DeleteFileW(winetest::LongForm(PathFor(test)).c_str());
+    }
     void OnTestPartResult(const ::testing::TestPartResult& result) override {
         const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
         if (!result.failed() || taken_ || !test) return;
         taken_ = true;
-        std::string name = std::string(test->test_suite_name()) + "." + test->name();
-        std::replace(name.begin(), name.end(), '/', '.');
-        const std::string path = folder_ + "\\" + name + ".png";
+        const std::string path = PathFor(*test);
         try {
             const std::vector<HWND> shown = winetest::ShownWindows();
             if (shown.empty()) {
@@ -434,6 +436,12 @@ private:
         } catch (const std::exception& error) {
             std::printf("no picture of the screen at this failure: %s\n", error.what());
         }
+    }
+
+    std::string PathFor(const ::testing::TestInfo& test) const {
+        std::string name = std::string(test.test_suite_name()) + "." + test.name();
+        std::replace(name.begin(), name.end(), '/', '.');
+        return folder_ + "\\" + name + ".png";
     }
 
     std::string folder_;
