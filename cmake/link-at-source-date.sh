@@ -6,6 +6,7 @@
 # The linker's messages untranslated, whatever the caller's locale.
 LC_ALL=C
 export LC_ALL
+[ $# -ge 2 ] || { echo "usage: link-at-source-date.sh RECORD COMMAND..." >&2; exit 2; }
 record=$1
 shift
 SOURCE_DATE_EPOCH=$(cat "$record") || exit 1

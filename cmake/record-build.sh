@@ -14,6 +14,7 @@
 set -euo pipefail
 # The tools' answers untranslated, the same record in every locale.
 export LC_ALL=C
+[ $# -eq 4 ] || { echo "usage: record-build.sh BUILD_DIR SOURCE_DIR COMPILER RESOURCE_COMPILER" >&2; exit 2; }
 build=$1 source=$2 compiler=$3 windres=$4
 
 commit="none (not a git clone)"

@@ -6,8 +6,9 @@
 include(${CMAKE_CURRENT_LIST_DIR}/windows-floor.cmake)
 
 set(_program trovamix_common trovamix_units trovamix_win32 uninstall_entry late_calls_as_on_windows_2000)
-# The exe, and its test build that runs as on the oldest Windows, made alike.
-set(_exes Uninstall UninstallAsOnWindows2000)
+# The exe, its test build that runs as on the oldest Windows, and its
+# symbols copy, made alike.
+set(_exes Uninstall UninstallAsOnWindows2000 UninstallSymbols)
 
 # The Windows headers declare what the floor has (where MinGW's tell): the
 # program's own sources are compiled for it. A call above the floor is
@@ -65,14 +66,25 @@ add_custom_target(build_record ALL
           ${CMAKE_CXX_COMPILER} ${CMAKE_RC_COMPILER}
   BYPRODUCTS ${_epoch_record} ${CMAKE_BINARY_DIR}/toolchain.txt
   VERBATIM)
-add_dependencies(Uninstall build_record)
-set_target_properties(Uninstall PROPERTIES
-  LINK_DEPENDS ${_epoch_record}
-  CXX_LINKER_LAUNCHER "${CMAKE_CURRENT_LIST_DIR}/link-at-source-date.sh;${_epoch_record}")
+foreach(exe Uninstall UninstallSymbols)
+  add_dependencies(${exe} build_record)
+  set_target_properties(${exe} PROPERTIES
+    LINK_DEPENDS ${_epoch_record}
+    CXX_LINKER_LAUNCHER "${CMAKE_CURRENT_LIST_DIR}/link-at-source-date.sh;${_epoch_record}")
+endforeach()
 
 # An import above the floor fails the build, naming the function, and the
 # exe is deleted, so that no build leaves one behind that failed the check.
 add_custom_command(TARGET Uninstall POST_BUILD
   COMMAND sh -c "\"$0\" \"$1\" imports-on-floor \"$2\" || { rm -f \"$1\"; exit 1; }"
           ${CMAKE_SOURCE_DIR}/tests/static/check-exe.py $<TARGET_FILE:Uninstall> ${WINDOWS_FLOOR_IMPORTS}
+  VERBATIM)
+
+# The symbols copy holds the exe's own bytes: each of its sections is the
+# exe's, byte for byte, or it is deleted and the build fails, as a copy
+# that is not the exe's would name the wrong functions.
+add_dependencies(UninstallSymbols Uninstall)
+add_custom_command(TARGET UninstallSymbols POST_BUILD
+  COMMAND sh -c "\"$0\" \"$1\" symbols-of \"$2\" || { rm -f \"$1\"; exit 1; }"
+          ${CMAKE_SOURCE_DIR}/tests/static/check-exe.py $<TARGET_FILE:UninstallSymbols> $<TARGET_FILE:Uninstall>
   VERBATIM)

@@ -8,15 +8,17 @@
 //       waits until the user has ended it
 //   Walkthrough drive CD [--stand-in CAPTION] [--shots FOLDER] [--list]
 //       one whole run with no one at the screen: Uninstall, OK, Exit, with
-//       screenshots (BMP) in FOLDER; WALKTHROUGH_HOLD_MS keeps the box up
-//       that long for a benchmark to read the program's figures
+//       screenshots (PNG, cropped to the uninstaller's windows) in FOLDER;
+//       WALKTHROUGH_HOLD_MS keeps the box up that long for a benchmark to
+//       read the program's figures
 //   Walkthrough shot CD FILE
-//       starts the uninstaller from CD, saves a screenshot (BMP) of its
+//       starts the uninstaller from CD, saves a screenshot (PNG) of its
 //       window in FILE and clicks Exit
 //   --list shows the data folder's entries before and after.
 #include "Files.h"
 #include "Host.h"
 #include "Program.h"
+#include "Screenshot.h"
 #include "StandIn.h"
 
 #include <cstdio>
@@ -46,34 +48,10 @@ void ShowDataFolder(const char* when) {
     for (const Entry& entry : ListTree(data)) Say("  Trovamix" + entry.name);
 }
 
-void Screenshot(const std::string& path) {
-    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
-    SelectObject(memory, old);
-    BITMAPINFOHEADER header{};
-    header.biSize = sizeof header;
-    header.biWidth = width;
-    header.biHeight = height;
-    header.biPlanes = 1;
-    header.biBitCount = 24;
-    const DWORD rowBytes = ((width * 3) + 3) & ~3;
-    std::string pixels(rowBytes * height, '\0');
-    GetDIBits(memory, bitmap, 0, height, &pixels[0], reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS);
-    BITMAPFILEHEADER file{};
-    file.bfType = 0x4D42;
-    file.bfOffBits = sizeof file + sizeof header;
-    file.bfSize = file.bfOffBits + static_cast<DWORD>(pixels.size());
-    std::string bytes(reinterpret_cast<const char*>(&file), sizeof file);
-    bytes.append(reinterpret_cast<const char*>(&header), sizeof header);
-    bytes += pixels;
-    MakeFile(path, bytes);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
+// The uninstaller's windows as they show, and no more of the empty screen.
+void Screenshot(const std::string& path, const std::vector<HWND>& windows) {
+    SaveScreenshot(path, AroundWindows(windows));
+    Say("screenshot: " + UnixPathOf(path));
 }
 
 int Layout(const std::string& cdFolder, const std::string& exe, const std::vector<std::string>& options) {
@@ -131,7 +109,7 @@ int Drive(const std::string& cdFolder, const std::string& caption, const std::st
     Say("window shown: \"" + TextOf(program.window) + "\"");
     if (!shots.empty()) {
         Sleep(800);
-        Screenshot(shots + "\\1-window.bmp");
+        Screenshot(shots + "\\1-window.png", {program.window});
     }
     const ULONGLONG clicked = Now();
     program.ClickOn(program.uninstallButton);
@@ -141,7 +119,7 @@ int Drive(const std::string& cdFolder, const std::string& caption, const std::st
         if (const char* hold = std::getenv("WALKTHROUGH_HOLD_MS")) Sleep(std::strtoul(hold, nullptr, 10));
         if (!shots.empty()) {
             Sleep(800);
-            Screenshot(shots + "\\2-message.bmp");
+            Screenshot(shots + "\\2-message.png", {program.window, box->window});
         }
         Say("message box \"" + box->caption + "\": " + box->text);
         program.Dismiss(*box);
@@ -160,7 +138,7 @@ int Drive(const std::string& cdFolder, const std::string& caption, const std::st
 int Shot(const std::string& cdFolder, const std::string& file) {
     Program program(cdFolder + "\\Uninstall.exe");
     Sleep(800);
-    Screenshot(file);
+    Screenshot(file, {program.window});
     HDC screen = GetDC(nullptr);
     RECT client{};
     GetClientRect(program.window, &client);

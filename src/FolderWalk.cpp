@@ -19,6 +19,10 @@ constexpr unsigned kLongestPauseMs = 250;
 // A subfolder whose name holds a full stop is neither entered nor removed.
 bool KeptByItsName(const FolderEntry& entry) { return entry.folder && entry.name.find('.') != std::string::npos; }
 
+// The system reads both as separators: joined into a path, such a name
+// would name something else.
+bool HoldsASeparator(const FolderEntry& entry) { return entry.name.find_first_of("\\/") != std::string::npos; }
+
 // A real subfolder is walked; a link to one loses only the link.
 bool Entered(const FolderEntry& entry) { return entry.folder && !entry.link; }
 
@@ -30,7 +34,8 @@ bool Gone(unsigned error) {
 StayReason ReasonOf(unsigned error, bool readOnly) {
     if (error == platform::kErrorAccessDenied) return readOnly ? StayReason::ReadOnly : StayReason::AccessDenied;
     if (error == platform::kErrorSharingViolation || error == platform::kErrorLockViolation) return StayReason::InUse;
-    if (error == platform::kErrorNotAReparsePoint) return StayReason::LinkKept;
+    if (error == platform::kErrorNotAReparsePoint || error == platform::kErrorLeadsElsewhere)
+        return StayReason::LinkKept;
     if (error == platform::kErrorDirectory) return StayReason::NotAFolder;
     return StayReason::SystemError;
 }
@@ -61,7 +66,7 @@ public:
     void RemoveFolder(std::string path) {
         std::vector<Level> pending;
         pending.push_back(Level{path.size(), platform::IsReadOnly(path)});
-        DeleteFilesAndNoteSubfolders(path, pending.back());
+        report_.noFolder = DeleteFilesAndNoteSubfolders(path, pending.back()) == platform::kErrorPathNotFound;
         while (!pending.empty()) {
             Level& level = pending.back();
             path.resize(level.pathLength);
@@ -98,11 +103,16 @@ public:
 
 private:
     // Deletes the folder's files and the links in it, notes the subfolders
-    // to walk, and keeps the ones the rules keep.
-    void DeleteFilesAndNoteSubfolders(const std::string& folder, Level& level) {
+    // to walk, and keeps the ones the rules keep. Gives why the listing
+    // stopped.
+    unsigned DeleteFilesAndNoteSubfolders(const std::string& folder, Level& level) {
         const unsigned error = platform::ListFolder(folder, [&](const FolderEntry& entry) {
+            // Joined only to name it relative to the given folder, never for the system.
             const std::string path = pathshape::Join(folder, entry.name);
-            if (KeptByItsName(entry)) {
+            if (HoldsASeparator(entry)) {
+                NoteWhatStayed(path, entry.folder, entry.link, StayReason::UnusableName, 0);
+                level.causeWithin = true;
+            } else if (KeptByItsName(entry)) {
                 NoteWhatStayed(path, entry.folder, entry.link, StayReason::FullStop, 0);
                 level.causeWithin = true;
             } else if (Entered(entry)) {
@@ -110,11 +120,14 @@ private:
             } else {
                 const unsigned why = entry.folder ? platform::RemoveLink(path) : platform::DeleteFileAt(path);
                 if (Gone(why)) return;
-                NoteWhatStayed(path, entry.folder, entry.link, ReasonOf(why, entry.readOnly), why);
+                const StayReason reason = ReasonOf(why, entry.readOnly);
+                // A file that leads elsewhere is a link, whatever the listing showed.
+                NoteWhatStayed(path, entry.folder, entry.link || reason == StayReason::LinkKept, reason, why);
                 level.causeWithin = true;
             }
         });
         if (!Gone(error)) level.listError = error;
+        return error;
     }
 
     // Removes the folder once its walk is over. What keeps it is noted once,

@@ -5,10 +5,15 @@
 //   a file that stays keeps its folder and every folder above it (kept on
 //   purpose);
 // - a subfolder whose name holds a full stop is neither entered nor removed:
-//   the uninstaller has always left such folders, and the rule keeps "." and
-//   ".." out of the walk;
+//   the uninstaller has always left such folders;
+// - a listed name that holds "\\" or "/" (no Windows name can; a Unix name
+//   under Wine can) is kept, never joined into a path: the system would read
+//   it as a path, through whatever its first part names ("lnk\\x" beside a
+//   link "lnk" is a name in the link's target);
 // - links are never followed: an entry that is a link loses only the link,
-//   and so does a given folder that is itself a link;
+//   and so does a given folder that is itself a link; a link the system
+//   would delete through (a Unix link to a file under Wine, which looks like
+//   a plain file) is kept, and what it points to is never touched;
 // - a folder whose every entry was deleted but that is still not empty holds
 //   names another program keeps alive a moment longer (it had the file open
 //   with delete sharing: a search indexer, a virus scanner, a viewer). Its
@@ -19,15 +24,17 @@
 //   delete sharing (a folder watcher), gets what is left of that wait to go;
 //   so a walk that tells nothing has left nothing.
 //
-// Threat model: links that exist when the walk meets them (a data folder
-// moved to another drive with a junction, a link the user made inside it)
-// must never lead the walk outside the given folder, so each is recognised
-// from the entry itself: the listing's own data, or for the given folder a
-// handle opened on the link, never a path with a trailing separator (which
-// answers for the target); and a link is removed only once a handle opened
-// on it shows it is one. A program swapping a folder for a link while the
-// walk runs is not guarded against: it would need write access to the user's
-// own profile, which already holds the data.
+// Threat model: links and names that exist when the walk meets them (a data
+// folder moved to another drive with a junction, a link the user made inside
+// it, Unix links and names under Wine that no Windows rule allows) must
+// never lead the walk outside the given folder, so each is recognised from
+// the entry itself: the listing's own data, or for the given folder a handle
+// opened on the link, never a path with a trailing separator (which answers
+// for the target); a link is removed only once a handle opened on it shows it
+// is one, and a file is deleted only where it is (platform::DeleteFileAt). A
+// program swapping a folder for a link while the walk runs is not guarded
+// against: it would need write access to the user's own profile, which
+// already holds the data.
 //
 // Paths are joined with single separators from the given folder and the
 // names the system listed, which the platform hands on literally; so any
@@ -48,7 +55,8 @@ enum class StayReason : unsigned char {
     InUse,         // another program has it open, or let go too late
     AccessDenied,
     FullStop,      // a folder never entered nor removed, by the rule above
-    LinkKept,      // no handle showed it to be a link, so it was not removed
+    LinkKept,      // a link whose removal could touch what it points to
+    UnusableName,  // a name no Windows path can hold, never joined into one
     NotAFolder,    // a file stands where a folder was (it became one meanwhile)
     SystemError,   // the error number tells
 };
@@ -70,6 +78,7 @@ struct RemovalReport {
     std::size_t listed = 0;  // of entries
     std::size_t causes = 0;
     unsigned reasons = 0;  // bit 1 << reason for each reason among all causes
+    bool noFolder = false;  // nothing was there to remove
 
     bool Had(StayReason reason) const { return (reasons >> static_cast<unsigned>(reason)) & 1u; }
 };

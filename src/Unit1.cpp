@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 MainForm* Form1 = nullptr;
 
@@ -36,13 +37,23 @@ const char kCaptionEnding[] = " - Trovamix";
 // The catalog's per-user folder, under the application-data folder.
 const char kDataFolderName[] = "Trovamix";
 
-// Asks the catalog to close and gives its process the rest of the time to
-// end: a catalog lets go of its files only then. Whether it still runs once
-// that time is over: what it saves as it closes may bring data back.
+// The catalog's main window, whatever its title.
+const char kCatalogClass[] = "TFORM1";
+
+// Whether a copy of the catalog runs now: what it saves as it closes may
+// bring data back.
+bool CatalogRuns(const platform::CodePageText& caption) {
+    return !platform::FindTopWindows(kCatalogClass, caption).empty();
+}
+
+// Asks every copy of the catalog to close and gives their processes the rest
+// of the time to end: a catalog lets go of its files only then. Whether one
+// still runs once that time is over (one that stayed, or started again).
 CatalogAfterRemoval CloseCatalog(const platform::CodePageText& caption) {
-    const platform::WindowHandle catalog = platform::FindTopWindow("TFORM1", caption);
-    if (catalog && platform::CloseWindowAndWait(catalog, kCloseRequestTimeoutMs) ==
-                       platform::CloseOutcome::StillRunning)
+    const std::vector<platform::WindowHandle> copies = platform::FindTopWindows(kCatalogClass, caption);
+    if (copies.empty()) return CatalogAfterRemoval::NotRunning;
+    if (platform::CloseWindowsAndWait(copies, kCloseRequestTimeoutMs) == platform::CloseOutcome::StillRunning ||
+        CatalogRuns(caption))
         return CatalogAfterRemoval::StillRunning;
     return CatalogAfterRemoval::NotRunning;
 }
@@ -158,18 +169,21 @@ std::string MainForm::Uninstall() {
     if (!SafeBaseFolder(appData, base)) return kNoDataFolderText;
     const std::string folder = pathshape::Join(base, kDataFolderName);
     const std::unique_ptr<platform::NamedLock> lock = platform::TakeNamedLock(kLockName, kLockWaitMs);
-    const CatalogAfterRemoval catalog = CloseCatalog(caption);
+    CatalogAfterRemoval catalog = CloseCatalog(caption);
     // The program's own current folder (a catalog may start it in one of its
     // own) would keep the folder it lies in.
     platform::LeaveTheCurrentFolder();
-    return ResultText(folder, RemoveFolderTree(folder), catalog);
+    const RemovalReport stayed = RemoveFolderTree(folder);
+    // A copy started meanwhile runs too.
+    if (catalog == CatalogAfterRemoval::NotRunning && CatalogRuns(caption)) catalog = CatalogAfterRemoval::StillRunning;
+    return ResultText(folder, stayed, catalog);
 }
 
 void MainForm::ReadCatalogSetting(const std::string& key, std::string& result, std::size_t room) {
     std::string path = platform::ExecutablePath();
     if (path.empty()) throw EInOutError(platform::kErrorFilenameTooLong);
-    const std::size_t separator = path.find_last_of("\\:");
-    path.erase(separator == std::string::npos ? 0 : separator + 1);
+    // The exe's folder, with its separator.
+    path.erase(pathshape::FileNameAt(path));
     path += "data\\catalog.ini";
     SettingsScanner scanner(key, result, room);
     const unsigned error = platform::ReadFileInPieces(

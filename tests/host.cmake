@@ -43,21 +43,34 @@ endif()
 
 # The entries that keep a core busy all their time (compiling, fuzzing,
 # analysing) each take one of the machine's cores as ctest counts them, so
-# that the many that mostly wait run beside them without being starved. The
-# test presets give ctest this file of the resources it hands out: the
-# cores this configuration sees (nproc: a taskset's), and the Wine
-# environments (tests/e2e/register.cmake), one entry at a time each.
+# that the many that mostly wait run beside them without being starved.
+# ctest hands out the resources this file lists: the cores this
+# configuration sees (nproc: a taskset's), and the Wine environments
+# (tests/e2e/register.cmake), one entry at a time each. The build tree names
+# it to ctest itself (CTEST_RESOURCE_SPEC_FILE, written into its
+# CTestTestfile.cmake), so that a plain ctest here, or ctest --test-dir,
+# hands them out as the presets do.
 execute_process(COMMAND nproc OUTPUT_VARIABLE _cores OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-file(WRITE ${CMAKE_BINARY_DIR}/ctest-resources.json
+set(CTEST_RESOURCE_SPEC_FILE ${CMAKE_BINARY_DIR}/ctest-resources.json)
+file(WRITE ${CTEST_RESOURCE_SPEC_FILE}
   "{\"version\": {\"major\": 1, \"minor\": 0}, \"local\": [{\"cores\": [{\"id\": \"0\", \"slots\": ${_cores}}], "
   "${E2E_RESOURCES}}]}\n")
-set(_busy unit_sanitized fuzz.settings fuzz.registry fuzz.walk analysis.clang_tidy analysis.cppcheck
+set(_busy unit_sanitized fuzz.settings fuzz.registry fuzz.walk analysis.cppcheck
     shipped_exe.reproducible win64_exe.reproducible)
 foreach(_test IN LISTS _busy)
   if(TEST ${_test})
     set_tests_properties(${_test} PROPERTIES RESOURCE_GROUPS "cores:1")
   endif()
 endforeach()
+# clang-tidy checks the sources side by side, on up to four cores.
+if(TEST analysis.clang_tidy)
+  set(_tidy_cores 4)
+  if(_cores LESS _tidy_cores)
+    set(_tidy_cores ${_cores})
+  endif()
+  set_tests_properties(analysis.clang_tidy PROPERTIES RESOURCE_GROUPS "cores:${_tidy_cores}"
+                       ENVIRONMENT "JOBS=${_tidy_cores}")
+endif()
 
 # Every entry registered here has a bound: a hang ends with its name. (The
 # unit tests' entries are discovered at build time, each with its bound.)

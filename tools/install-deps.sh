@@ -3,6 +3,7 @@
 # nothing when everything is there already. Where this kernel refuses 32-bit
 # programs, it has them run under emulation (run32, below).
 set -euo pipefail
+[ $# -eq 0 ] || { echo "usage: tools/install-deps.sh   (no arguments; as root)" >&2; exit 2; }
 export LC_ALL=C  # dpkg's and apt's answers untranslated
 packages=(cmake ninja-build make g++ libgtest-dev googletest
           g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 binutils-mingw-w64-i686 binutils-mingw-w64-x86-64

@@ -25,6 +25,8 @@ def outcome(case):
 
 
 def main():
+    if len(sys.argv) < 5:
+        sys.exit("usage: label-summary.py BUILD_DIR LABEL HOW JUNIT_XML...")
     build, label, how = sys.argv[1:4]
     cases = []
     missing = []

@@ -66,5 +66,7 @@ def build_ico():
 
 
 if __name__ == '__main__':
+    if len(sys.argv) != 2:
+        sys.exit("usage: make-icon.py OUT.ico")
     with open(sys.argv[1], 'wb') as out:
         out.write(build_ico())

@@ -33,12 +33,24 @@ Shape Read(const std::string& path, bool slashes) {
     return {Root::None, separator(0) ? 1u : 0u};
 }
 
+std::size_t LastPartAt(const std::string& path) {
+    const std::size_t separator = path.find_last_of('\\');
+    if (separator != std::string::npos) return separator + 1;
+    return path.size() >= 2 && IsLetter(path[0]) && path[1] == ':' ? 2 : 0;
+}
+
+std::size_t FileNameAt(const std::string& path) {
+    const std::size_t last = path.find_last_of("\\:");
+    return last == std::string::npos ? 0 : last + 1;
+}
+
 std::string Join(const std::string& folder, const std::string& name) {
     if (!folder.empty() && folder.back() == '\\') return folder + name;
     return folder + "\\" + name;
 }
 
 std::string WithoutTrailingSeparators(std::string path) {
+    if (path.empty() || path.back() != '\\') return path;
     const std::size_t keep = std::max<std::size_t>(Read(path).partsAt, 1);
     while (path.size() > keep && path.back() == '\\') path.pop_back();
     return path;

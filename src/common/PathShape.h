@@ -30,6 +30,15 @@ Shape Read(const std::string& path, bool slashes = false);
 
 bool IsSeparator(char c, bool slashes);
 
+// Where the path's last part begins: past its last separator, or past the
+// colon of a drive path with none after it ("C:x"); 0 when it has neither.
+// What comes before is the folder the part is in, with its separator.
+std::size_t LastPartAt(const std::string& path);
+// Where a file name begins as the run-time has always read an executable's
+// path: past its last separator or colon, whichever comes later ("D:\Cat\Un:x"
+// is x in "D:\Cat\Un:").
+std::size_t FileNameAt(const std::string& path);
+
 // folder + "\" + name, without doubling a separator the folder ends with.
 std::string Join(const std::string& folder, const std::string& name);
 

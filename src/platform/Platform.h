@@ -22,13 +22,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 
 using WindowHandle = void*;
 
-// The running executable's full path; empty when the system cannot give it
-// whole.
+// The running executable's full path, "C:\..." or "\\server\share\..."
+// for one started from a share; empty when the system cannot give it whole.
 std::string ExecutablePath();
 
 // System error numbers that the units tell apart.
@@ -41,6 +42,9 @@ constexpr unsigned kErrorDirNotEmpty = 145;
 constexpr unsigned kErrorDirectory = 267;  // the name is a file, not a folder
 constexpr unsigned kErrorFilenameTooLong = 206;
 constexpr unsigned kErrorNotAReparsePoint = 4390;
+// The path leads elsewhere: the system would look through a link to what it
+// points to (ERROR_REPARSE_POINT_ENCOUNTERED).
+constexpr unsigned kErrorLeadsElsewhere = 4395;
 
 // Reads the file, opened for reading only and shared with other readers,
 // handing its bytes to take piece by piece (never an empty piece) until the
@@ -70,6 +74,11 @@ unsigned ListFolder(const std::string& folder, const TakeEntry& take);
 // folder deleted while another program holds it open with delete sharing is
 // done, but its name stays (and keeps its folder) until that program lets
 // go; deleting or removing such a name again is done too.
+// A file is deleted only where it is: where the path is a link that the
+// system would look through, deleting what it points to (a Unix link to a
+// file under Wine looks like a plain file), nothing is touched and the
+// answer is kErrorLeadsElsewhere. A link the system deletes by itself (a
+// Windows symbolic link to a file) is deleted.
 unsigned DeleteFileAt(const std::string& path);
 unsigned RemoveEmptyFolder(const std::string& path);
 // False only when the system says for sure that no folder is there. A link
@@ -141,25 +150,29 @@ struct CodePageText {
     std::string bytes;
 };
 
-// Other programs' top-level windows, found by their class name and caption,
-// compared as the system compares window captions. No window's caption or
-// class holds a zero character, so a text that holds one finds none.
-WindowHandle FindTopWindow(const std::string& className, const CodePageText& caption);
+// Every top-level window of the class whose caption is the text, in the
+// system's order, compared as the system compares window captions (the
+// text as the code page reads it, letter case ignored; so FindWindowA
+// finds the first of them). No window's caption or class holds a zero
+// character, so a text that holds one finds none. The text is never
+// copied, however long: a caption is read only where its length is the
+// text's.
+std::vector<WindowHandle> FindTopWindows(const std::string& className, const CodePageText& caption);
 
-// What became of a program asked to close, once the wait for it is over.
+// What became of the programs asked to close, once the wait for them is over.
 enum class CloseOutcome {
-    Ended,         // its window handled the request and its program ended
-    StillRunning,  // its window hangs, answered late or stays, or its program lingers
+    Ended,         // every window handled the request and every program ended
+    StillRunning,  // a window hangs, answered late or stays, or a program lingers
 };
 
-// Sends the window the close request and waits until it is handled, then
-// for the program behind it to end (letting go of its files), all within
-// the time; a window that hangs or a program that lingers is waited for no
-// longer. Messages other programs send to this thread's windows meanwhile
-// are answered (one may be waiting for that before it ends); posted input
-// stays queued. A window that has gone by the time it is asked counts as
-// having handled the request.
-CloseOutcome CloseWindowAndWait(WindowHandle window, unsigned timeoutMs);
+// Sends each window the close request in turn and waits until it is
+// handled, then for the programs behind them to end (letting go of their
+// files), all within the one time; a window that hangs or a program that
+// lingers is waited for no longer. Messages other programs send to this
+// thread's windows meanwhile are answered (one may be waiting for that
+// before it ends); posted input stays queued. A window that has gone by the
+// time it is asked counts as having handled the request.
+CloseOutcome CloseWindowsAndWait(const std::vector<WindowHandle>& windows, unsigned timeoutMs);
 
 // Makes the system folder this program's current folder. A program holds its
 // current folder open, which keeps that folder from being removed; the

@@ -38,6 +38,12 @@ public:
     void MakeFolderLink(const std::string& path, const std::string& target) override {
         fake::MakeFolderLink(path, target);
     }
+    void MakeUnixFileLink(const std::string& path, const std::string& target) override {
+        fake::MakeUnixFileLink(path, target);
+    }
+    void MakeUnixName(const std::string& folder, const std::string& name, bool asFolder) override {
+        fake::MakeUnixName(folder, name, asFolder);
+    }
     void HoldOpen(const std::string& path) override { fake::HoldOpen(path); }
     void HoldOpenSharingDelete(const std::string& path) override { fake::HoldOpenSharingDelete(path); }
     void LetGo(const std::string& path) override { fake::LetGo(path); }

@@ -31,6 +31,12 @@ public:
     // A link to an existing folder: a junction on Windows and in the fake, a
     // Unix symbolic link under Wine.
     virtual void MakeFolderLink(const std::string& path, const std::string& target) = 0;
+    // What only the Linux side can make, made there (the fake models it as
+    // Wine shows it): a Unix symbolic link to an existing file; an entry of
+    // an existing folder whose one name may hold a backslash (a file, or an
+    // empty folder).
+    virtual void MakeUnixFileLink(const std::string& path, const std::string& target) = 0;
+    virtual void MakeUnixName(const std::string& folder, const std::string& name, bool asFolder) = 0;
     // Another program reads the file, not sharing deletion, until the row ends.
     virtual void HoldOpen(const std::string& path) = 0;
     // Another program reads the file, sharing deletion, until LetGo or the

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -551,6 +552,29 @@ const Row kRows[] = {
      "Wine hides a Unix link whose target is gone (asked about, it gives 2; listings leave it out); Windows still "
      "shows such a junction"},
 
+    // ---- What only the Linux side can make, under Wine
+    {"a Unix link to a file is listed as a plain file, and deleting it touches neither it nor its target",
+     [](Fixture& f) {
+         const std::string target = f.Folder() + "\\outside\\notes.txt";
+         const std::string folder = f.Folder() + "\\data";
+         f.MakeFile(target, "precious");
+         f.MakeUnixFileLink(folder + "\\linkfile", target);
+         EXPECT_EQ(List(folder), (Listing{{"linkfile", "file"}}));
+         EXPECT_EQ(platform::DeleteFileAt(folder + "\\linkfile"), platform::kErrorLeadsElsewhere);
+         EXPECT_EQ(ReadAll(target), "precious");
+         EXPECT_EQ(List(folder), (Listing{{"linkfile", "file"}}));
+     }},
+    {"a name holding a backslash is listed whole, and a path joined from it reads through the link it begins with",
+     [](Fixture& f) {
+         const std::string folder = f.Folder() + "\\data";
+         f.MakeFile(f.Folder() + "\\outside\\precious\\in.txt", "in");
+         f.MakeFolderLink(folder + "\\lnk", f.Folder() + "\\outside");
+         f.MakeUnixName(folder, "lnk\\precious", true);
+         f.MakeUnixName(folder, "lnk\\notes.txt", false);
+         EXPECT_EQ(List(folder), (Listing{{"lnk", "link"}, {"lnk\\precious", "folder"}, {"lnk\\notes.txt", "file"}}));
+         EXPECT_EQ(List(folder + "\\lnk\\precious"), (Listing{{"in.txt", "file"}})) << "the target's folder";
+     }},
+
     // ---- Error texts and pauses
     {"the system's text for an error number ends with no line break",
      [](Fixture&) {
@@ -597,6 +621,15 @@ const Row kRows[] = {
     {"a file named like a device round-trips as listed", [](Fixture& f) { NameRoundTrips(f, "CON"); }},
     {"a file named like a device with an extension round-trips as listed",
      [](Fixture& f) { NameRoundTrips(f, "aux.txt"); }},
+    {"a file is deleted by its listed name in a folder whose name ends in a blank or a full stop",
+     [](Fixture& f) {
+         for (const char* folder : {"\\blank ", "\\dot.", "\\blank \\in", "\\dot.\\in", "\\both. "}) {
+             const std::string path = f.Folder() + folder + "\\f.txt";
+             f.MakeFile(path, "x");
+             EXPECT_EQ(platform::DeleteFileAt(path), 0u) << folder;
+             EXPECT_EQ(List(f.Folder() + folder), Listing()) << folder;
+         }
+     }},
     {"a folder named outside the ANSI code page is removed by its listed name",
      [](Fixture& f) {
          const std::string name = "\xE7\x9B\xAE\xE9\x8C\xB2 \xD0\x94\xD0\xBC \xF0\x9F\x98\x80";
@@ -756,19 +789,45 @@ const Row kRows[] = {
      }},
 
     // ---- Other programs' windows
-    {"a window is found by its class and caption in any letter case",
+    {"every window of the class and caption is found, in any letter case",
      [](Fixture& f) {
-         const platform::WindowHandle window = f.AddWindow("TContractForm", "Spring Catalog - Trovamix");
-         EXPECT_EQ(platform::FindTopWindow("TContractForm", {"Spring Catalog - Trovamix"}), window);
-         EXPECT_EQ(platform::FindTopWindow("tcontractform", {"SPRING catalog - trovamix"}), window);
+         const platform::WindowHandle first = f.AddWindow("TContractForm", "Spring Catalog - Trovamix");
+         f.AddWindow("TContractForm", "Autumn Catalog - Trovamix");
+         const platform::WindowHandle second = f.AddWindow("TContractForm", "spring CATALOG - Trovamix");
+         const std::vector<platform::WindowHandle> found =
+             platform::FindTopWindows("tcontractform", {"SPRING catalog - trovamix"});
+         EXPECT_EQ(found.size(), 2u);
+         EXPECT_EQ(std::count(found.begin(), found.end(), first), 1);
+         EXPECT_EQ(std::count(found.begin(), found.end(), second), 1);
      }},
     {"a window whose class or caption differs is not found",
      [](Fixture& f) {
          f.AddWindow("TContractForm", "Spring Catalog - Trovamix");
-         EXPECT_EQ(platform::FindTopWindow("TContractForm", {"Spring - Trovamix"}), nullptr);
-         EXPECT_EQ(platform::FindTopWindow("TContractForm", {"Spring Catalog - Trovamix "}), nullptr);
-         EXPECT_EQ(platform::FindTopWindow("TContractOther", {"Spring Catalog - Trovamix"}), nullptr);
+         using Found = std::vector<platform::WindowHandle>;
+         EXPECT_EQ(platform::FindTopWindows("TContractForm", {"Spring - Trovamix"}), Found());
+         EXPECT_EQ(platform::FindTopWindows("TContractForm", {"Spring Catalog - Trovamix "}), Found());
+         EXPECT_EQ(platform::FindTopWindows("TContractOther", {"Spring Catalog - Trovamix"}), Found());
      }},
+    // Captions are read in pieces, and only where their length fits.
+    {"a long caption is found whole, never by a text a character shorter or longer",
+     [](Fixture& f) {
+         const std::string title(1000, 'a');
+         const platform::WindowHandle window = f.AddWindow("TContractForm", title + " - Trovamix");
+         using Found = std::vector<platform::WindowHandle>;
+         EXPECT_EQ(platform::FindTopWindows("TContractForm", {title + " - Trovamix"}), Found{window});
+         EXPECT_EQ(platform::FindTopWindows("TContractForm", {title + " - Trovami"}), Found());
+         EXPECT_EQ(platform::FindTopWindows("TContractForm", {title + " - Trovamix!"}), Found());
+     }},
+    {"a caption's letters of the code page are found in another letter case",
+     [](Fixture& f) {
+         const platform::WindowHandle window = f.AddWindow("TContractForm", "Caf\xC3\xA9 \xC3\x84pfel - Trovamix");
+         // "CAFÉ äPFEL" in the Western code page (1252), as a catalog's settings hold it.
+         EXPECT_EQ(platform::FindTopWindows("TContractForm", {"CAF\xC9 \xE4PFEL - TROVAMIX"}),
+                   std::vector<platform::WindowHandle>{window});
+     },
+     nullptr,
+     "the fake holds a caption as given and folds ASCII letters only: how a code page's bytes read, and in "
+     "which case, is the system's"},
     // ---- Locks among copies of the program
     {"a lock no other copy holds is taken at once, and others wait until it is let go",
      [](Fixture& f) {
@@ -811,32 +870,41 @@ const Row kRows[] = {
          EXPECT_LT(platform::TickCount() - start, 1000u);
      }},
 
-    {"a window asked to close has handled the request when the call returns, and its program no longer runs",
+    {"windows asked to close have handled the request when the call returns, and their program no longer runs",
      [](Fixture& f) {
-         const platform::WindowHandle window = f.AddWindow("TContractForm", "Closing - Trovamix");
-         EXPECT_EQ(platform::CloseWindowAndWait(window, 5000), platform::CloseOutcome::Ended);
-         EXPECT_EQ(platform::FindTopWindow("TContractForm", {"Closing - Trovamix"}), nullptr);
+         const platform::WindowHandle first = f.AddWindow("TContractForm", "Closing - Trovamix");
+         const platform::WindowHandle second = f.AddWindow("TContractForm", "Closing - Trovamix");
+         EXPECT_EQ(platform::CloseWindowsAndWait({first, second}, 5000), platform::CloseOutcome::Ended);
+         EXPECT_EQ(platform::FindTopWindows("TContractForm", {"Closing - Trovamix"}),
+                   std::vector<platform::WindowHandle>());
      }},
     {"a window gone by the time it is asked to close counts as ended",
      [](Fixture& f) {
          const platform::WindowHandle window = f.AddWindow("TContractForm", "Gone - Trovamix");
-         ASSERT_EQ(platform::CloseWindowAndWait(window, 5000), platform::CloseOutcome::Ended);
-         EXPECT_EQ(platform::CloseWindowAndWait(window, 5000), platform::CloseOutcome::Ended);
+         ASSERT_EQ(platform::CloseWindowsAndWait({window}, 5000), platform::CloseOutcome::Ended);
+         EXPECT_EQ(platform::CloseWindowsAndWait({window}, 5000), platform::CloseOutcome::Ended);
      }},
-    {"a window that handles the close request and stays open is still running",
+    {"a window that handles the close request and stays open is still running, and the next is asked all the same",
      [](Fixture& f) {
-         const platform::WindowHandle window = f.AddWindowThatStays("TContractStays", "Save changes - Trovamix");
-         EXPECT_EQ(platform::CloseWindowAndWait(window, 1000), platform::CloseOutcome::StillRunning);
-         EXPECT_EQ(platform::FindTopWindow("TContractStays", {"Save changes - Trovamix"}), window);
+         const platform::WindowHandle stays = f.AddWindowThatStays("TContractStays", "Save changes - Trovamix");
+         const platform::WindowHandle goes = f.AddWindow("TContractForm", "Save changes - Trovamix");
+         const std::uint32_t start = platform::TickCount();
+         EXPECT_EQ(platform::CloseWindowsAndWait({stays, goes}, 1000), platform::CloseOutcome::StillRunning);
+         EXPECT_LT(platform::TickCount() - start, 3000u) << "one time for all";
+         EXPECT_EQ(platform::FindTopWindows("TContractStays", {"Save changes - Trovamix"}),
+                   std::vector<platform::WindowHandle>{stays});
+         EXPECT_EQ(platform::FindTopWindows("TContractForm", {"Save changes - Trovamix"}),
+                   std::vector<platform::WindowHandle>());
      }},
     // The system reads a text only up to its first zero.
     {"a caption or class that holds a zero character finds no window",
      [](Fixture& f) {
          f.AddWindow("TContractForm", "Notes");
          f.AddWindow("TContractForm", "");
-         EXPECT_EQ(platform::FindTopWindow("TContractForm", {std::string("Notes\0 - Trovamix", 17)}), nullptr);
-         EXPECT_EQ(platform::FindTopWindow("TContractForm", {std::string("\0Notes - Trovamix", 17)}), nullptr);
-         EXPECT_EQ(platform::FindTopWindow(std::string("TContractForm\0x", 15), {"Notes"}), nullptr);
+         using Found = std::vector<platform::WindowHandle>;
+         EXPECT_EQ(platform::FindTopWindows("TContractForm", {std::string("Notes\0 - Trovamix", 17)}), Found());
+         EXPECT_EQ(platform::FindTopWindows("TContractForm", {std::string("\0Notes - Trovamix", 17)}), Found());
+         EXPECT_EQ(platform::FindTopWindows(std::string("TContractForm\0x", 15), {"Notes"}), Found());
      }},
     // ---- The program's current folder
     {"the current folder cannot be removed until the program leaves it",

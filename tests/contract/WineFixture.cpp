@@ -128,6 +128,14 @@ public:
         winetest::MakeFolderLink(path, target);
     }
 
+    void MakeUnixFileLink(const std::string& path, const std::string& target) override {
+        winetest::MakeUnixFileLink(path, target);
+    }
+
+    void MakeUnixName(const std::string& folder, const std::string& name, bool asFolder) override {
+        winetest::MakeUnixName(folder, name, asFolder);
+    }
+
     void HoldOpen(const std::string& path) override {
         held_.push_back(std::make_unique<winetest::HeldFile>(path, FILE_SHARE_READ));
     }

@@ -1,13 +1,19 @@
 // The end-to-end test program's entry and shared fixture.
 //
-//   e2e_tests.exe --exe PATH --shipped PATH [--area NAME] [gtest flags]
+//   e2e_tests.exe --exe PATH --shipped PATH [--area NAME] [--shots FOLDER] [gtest flags]
 //
 // --area runs the cases written in <NAME>Test.cpp, whatever their suite.
+// A case's first failure saves a picture of the screen as it is then,
+// cropped to the windows on it, in FOLDER (default C:\trovamix-e2e\shots),
+// named after the case, and names it in the output after the failure.
 #include "E2E.h"
+
+#include "Screenshot.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace e2e {
 
@@ -396,6 +402,52 @@ bool BoxHold::WaitShown(DWORD boundMs) {
 
 namespace {
 
+constexpr char kUsage[] = "usage: e2e_tests.exe --exe PATH --shipped PATH [--area NAME] [--shots FOLDER] [gtest flags]\n";
+
+// At a case's first failure, while the windows it failed on still show.
+class ScreenshotAtFailure : public ::testing::EmptyTestEventListener {
+public:
+    explicit ScreenshotAtFailure(std::string folder) : folder_(std::move(folder)) {}
+
+private:
+    // A picture an earlier run left of this case would pass for this one's.
+    void OnTestStart(const ::testing::TestInfo& test) override {
+        taken_ = false;
+        DeleteFileW(winetest::LongForm(PathFor(test)).c_str());
+    }
+    void OnTestPartResult(const ::testing::TestPartResult& result) override {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        if (!result.failed() || taken_ || !test) return;
+        taken_ = true;
+        const std::string path = PathFor(*test);
+        try {
+            const std::vector<HWND> shown = winetest::ShownWindows();
+            if (shown.empty()) {
+                std::printf("the screen at this failure shows no window\n");
+                return;
+            }
+            winetest::SaveScreenshot(path, winetest::AroundWindows(shown));
+            std::string named = path;
+            try {
+                named = winetest::UnixPathOf(path);
+            } catch (const winetest::SetupError&) {
+            }
+            std::printf("the screen at this failure: %s\n", named.c_str());
+        } catch (const std::exception& error) {
+            std::printf("no picture of the screen at this failure: %s\n", error.what());
+        }
+    }
+
+    std::string PathFor(const ::testing::TestInfo& test) const {
+        std::string name = std::string(test.test_suite_name()) + "." + test.name();
+        std::replace(name.begin(), name.end(), '/', '.');
+        return folder_ + "\\" + name + ".png";
+    }
+
+    std::string folder_;
+    bool taken_ = false;
+};
+
 // The full names of the cases written in <area>Test.cpp.
 std::string AreaFilter(const std::string& area) {
     const std::string file = area + "Test.cpp";
@@ -461,27 +513,32 @@ int main(int argc, char** argv) {
     winetest::SetProblemReporter([](const std::string& text) { ADD_FAILURE() << text; });
     const std::vector<std::string> arguments = winetest::Arguments();
     std::string area;
+    std::string shots = winetest::SystemDrive() + "trovamix-e2e\\shots";
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         const std::string& option = arguments[i];
         if (option.compare(0, 7, "--gtest") == 0) continue;
-        if (i + 1 >= arguments.size()) {
-            std::fprintf(stderr, "usage: e2e_tests.exe --exe PATH --shipped PATH [--area NAME] [gtest flags]\n");
+        const bool known = option == "--exe" || option == "--shipped" || option == "--area" || option == "--shots";
+        if (!known || i + 1 >= arguments.size()) {
+            std::fprintf(stderr, known ? "%s needs a value\n%s" : "unknown option %s\n%s", option.c_str(), kUsage);
             return 2;
         }
         if (option == "--exe") e2e::g_exe = arguments[++i];
         else if (option == "--shipped") e2e::g_shipped = arguments[++i];
         else if (option == "--area") area = arguments[++i];
-        else {
-            std::fprintf(stderr, "unknown option %s\n", option.c_str());
+        else shots = arguments[++i];
+    }
+    const std::pair<const char*, const std::string*> exes[] = {{"--exe", &e2e::g_exe}, {"--shipped", &e2e::g_shipped}};
+    for (const auto& [option, exe] : exes) {
+        if (exe->empty()) {
+            std::fprintf(stderr, "no %s given\n%s", option, kUsage);
             return 2;
         }
-    }
-    for (const std::string* exe : {&e2e::g_exe, &e2e::g_shipped}) {
-        if (exe->empty() || !winetest::Exists(*exe)) {
-            std::fprintf(stderr, "an exe to test is missing: %s\n", winetest::Quote(*exe).c_str());
+        if (!winetest::Exists(*exe)) {
+            std::fprintf(stderr, "the exe of %s is not there: %s\n", option, winetest::Quote(*exe).c_str());
             return 1;
         }
     }
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ScreenshotAtFailure(shots));
     if (!area.empty()) {
         const std::string filter = AreaFilter(area);
         if (filter.empty()) {

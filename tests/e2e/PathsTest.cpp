@@ -1,5 +1,7 @@
 // Paths as users' machines have them: links in and as the data folder,
-// names outside the ANSI code page, trees deeper than MAX_PATH.
+// names outside the ANSI code page, trees deeper than MAX_PATH; under Wine,
+// what only Linux can make (links to files, names no Windows rule allows);
+// a CD on a network share.
 #include "E2E.h"
 
 #include <vector>
@@ -61,6 +63,112 @@ protected:
 
 TEST_F(LinkedData, DataFolderIsLink) { Run(true); }
 TEST_F(LinkedData, LinkInsideDataFolder) { Run(false); }
+
+const char kLinkKept[] = " (a link): left in place, as removing it could touch what it points to";
+const char kUnusableName[] = ": left in place, as Windows cannot use its name";
+
+// What only Linux can make lies in the data folder; afterwards the tree is
+// removed from the Unix side, which takes any name and follows no link.
+class MadeOnLinux : public Paths {
+protected:
+    void TearDown() override {
+        RemoveTreeFromUnix(DataFolder());
+        Paths::TearDown();
+    }
+};
+
+// A Unix link to a file looks like a plain file under Wine, and deleting it
+// would delete what it points to: the links stay, what they point to stays
+// byte for byte, and everything else goes.
+TEST_F(MadeOnLinux, LinksToFilesKeepWhatTheyPointTo) {
+    const Cd cd = MakeCd();
+    const std::string outside = FreshFolder(CaseFolder() + "\\elsewhere");
+    MakeFile(outside + "\\notes.txt", "my notes\r\n");
+    MakeFile(outside + "\\photo.jpg", std::string("\xFF\xD8\xFF\xE0\0\x10JFIF", 10));
+    const std::string data = FreshDataFolder();
+    MakeFile(data + "\\settings.dat", "s");
+    MakeFile(data + "\\deep\\er\\own.txt", "o");
+    MakeUnixFileLink(data + "\\linkfile", outside + "\\notes.txt");
+    MakeUnixFileLink(data + "\\deep\\er\\notes.txt", outside + "\\photo.jpg");
+    const std::string before = Contents(outside);
+    UninstallOnce(cd, [&](Program& program, const Box& box, ULONGLONG) {
+        EXPECT_EQ(before, Contents(outside)) << "what the links point to stays byte for byte";
+        EXPECT_TRUE(Exists(data + "\\linkfile") && Exists(data + "\\deep\\er\\notes.txt")) << "the links stay";
+        for (const char* name : {"\\settings.dat", "\\deep\\er\\own.txt"})
+            EXPECT_FALSE(Exists(data + name)) << "removed: " << data + name;
+        ExpectIncompleteBox(program, box, data + "\\",
+                            {std::string("linkfile") + kLinkKept, std::string("deep\\er\\notes.txt") + kLinkKept}, 2,
+                            kByHandAdvice);
+    });
+}
+
+// A Unix name may hold a backslash: joined into a path, "lnk\\precious"
+// beside the link "lnk" would name a folder in the link's target. Such
+// names are kept and told, and what the link points to stays byte for byte.
+TEST_F(MadeOnLinux, NamesHoldingABackslashBesideALink) {
+    const Cd cd = MakeCd();
+    const std::string outside = FreshFolder(CaseFolder() + "\\elsewhere");
+    MakeFile(outside + "\\precious\\in.txt", "in");
+    MakeFile(outside + "\\notes.txt", "notes");
+    const std::string data = FreshDataFolder();
+    MakeFile(data + "\\settings.dat", "s");
+    MakeFolderLink(data + "\\lnk", outside);
+    MakeUnixName(data, "lnk\\precious", true);
+    MakeUnixName(data, "lnk\\notes.txt", false, "x");
+    const std::string before = Contents(outside);
+    UninstallOnce(cd, [&](Program& program, const Box& box, ULONGLONG) {
+        EXPECT_EQ(before, Contents(outside)) << "what the link points to stays byte for byte";
+        EXPECT_FALSE(Exists(data + "\\settings.dat")) << "removed: " << data << "\\settings.dat";
+        ExpectIncompleteBox(program, box, data + "\\",
+                            {std::string("lnk") + kLinkKept, std::string("lnk\\precious\\") + kUnusableName,
+                             std::string("lnk\\notes.txt") + kUnusableName},
+                            3, kByHandAdvice);
+    });
+    RemoveLink(data + "\\lnk");
+}
+
+// A Unix name may hold CR and LF, which Windows cannot open: the name
+// stays, and shows in the box on one line, its CR and LF made visible.
+TEST_F(MadeOnLinux, ANameHoldingCrLfAddsNoLine) {
+    const Cd cd = MakeCd();
+    const std::string data = FreshDataFolder();
+    MakeFile(data + "\\settings.dat", "s");
+    MakeUnixName(data, "notes\r\nEverything else was removed.txt", false, "n");
+    UninstallOnce(cd, [&](Program& program, const Box& box, ULONGLONG) {
+        EXPECT_FALSE(Exists(data + "\\settings.dat")) << "removed: " << data << "\\settings.dat";
+        // CR and LF as their control pictures, U+240D and U+240A; the reason in
+        // the words of the system (Wine's).
+        ExpectIncompleteBox(program, box, data + "\\",
+                            {"notes\xE2\x90\x8D\xE2\x90\x8A" "Everything else was removed.txt: Invalid name"}, 1,
+                            kByHandAdvice);
+        EXPECT_EQ(std::string::npos, box.text.find("\r\nEverything else was removed.txt")) << box.text;
+    });
+}
+
+// A CD on a network share: started as \\server\share\Uninstall.exe, the
+// program reads the catalog.ini beside it (Wine names its path
+// UNC\server\share\...).
+TEST_F(Paths, StartedFromAShare) {
+    const Cd cd = MakeCd();
+    MakeFile(FreshDataFolder() + "\\settings.dat", "s");
+    std::string dosDevices = UnixPathOf(SystemDrive());  // ".../dosdevices/c:/"
+    dosDevices.erase(dosDevices.find_last_of('/', dosDevices.size() - 2));
+    const std::string server = dosDevices + "/unc/trovamix-cd";
+    RunUnix("mkdir -p " + ShellQuoted(server) + " && ln -sfn " + ShellQuoted(UnixPathOf(cd.folder)) + " " +
+            ShellQuoted(server + "/cd"));
+    const std::string shared = "\\\\trovamix-cd\\cd\\Uninstall.exe";
+    ASSERT_TRUE(Exists(shared)) << "fixture: the share serves the CD";
+    {
+        Program program(shared);
+        program.ClickOn(program.uninstallButton);
+        const auto box = program.WaitBox(15000);
+        ASSERT_TRUE(box) << "a message box within 15 s";
+        ExpectRemovedWhole(program, *box);
+        EXPECT_TRUE(program.Dismiss(*box)) << "the box closes with OK";
+        ExpectExit(program);
+    }
+    RunUnix("rm -rf " + ShellQuoted(server));
+}
 
 // Names outside the ANSI code page, which the A calls see as '?'.
 TEST_F(Paths, UnicodeNames) {

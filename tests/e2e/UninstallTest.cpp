@@ -193,6 +193,7 @@ enum class StillRunning { Hangs, StaysOpen, Lingers };
 struct StillRunningCase {
     const char* label;
     StillRunning how;
+    std::string (*said)(const std::string& folder);  // the box's text
 };
 
 void PrintTo(const StillRunningCase& c, std::ostream* out) { *out << c.label; }
@@ -226,21 +227,92 @@ TEST_P(CatalogStillRunning, TheRemovalGoesAheadAndTheBoxSaysSo) {
             EXPECT_TRUE(catalog.process().Alive()) << "fixture: the catalog still runs";
             EXPECT_EQ(c.how != StillRunning::Lingers, IsWindow(catalog.Window()) != FALSE)
                 << "fixture: the catalog's window stays unless it lingers without it";
-            // The lingering one still holds its database, and so that file's folders.
-            const std::string stayed =
-                c.how == StillRunning::Lingers ? "db\\catalog.db: in use by another program\r\n" : "";
             EXPECT_FALSE(Exists(data + "\\covers")) << "what nothing held went";
+            // The lingering one still holds its database, and so that file's folders.
             EXPECT_EQ(c.how == StillRunning::Lingers, Exists(data)) << Leftovers(data);
-            ExpectResultBox(program, box, boxtext::StillRunning(data + "\\", stayed));
+            ExpectResultBox(program, box, c.said(data + "\\"));
         },
         steps);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CatalogStillRunning,
-                         ::testing::Values(StillRunningCase{"hung", StillRunning::Hangs},
-                                           StillRunningCase{"stays open", StillRunning::StaysOpen},
-                                           StillRunningCase{"lingers past the wait", StillRunning::Lingers}),
+                         ::testing::Values(StillRunningCase{"hung", StillRunning::Hangs, boxtext::StillRunningFolderRemoved},
+                                           StillRunningCase{"stays open", StillRunning::StaysOpen,
+                                                            boxtext::StillRunningFolderRemoved},
+                                           StillRunningCase{"lingers past the wait", StillRunning::Lingers,
+                                                            [](const std::string& folder) {
+                                                                return boxtext::StillRunningSomeStayed(
+                                                                    folder, "db\\catalog.db: in use by another program\r\n");
+                                                            }}),
                          LabelName());
+
+// Every copy of the catalog is asked to close: two are open with the same
+// caption, and the older one, with unsaved work, stays open. The box says
+// the catalog still runs, never that all went well.
+TEST_F(Uninstall, EveryCopyOfTheCatalogIsAsked) {
+    const Cd cd = MakeCd();
+    const std::string data = FreshDataFolder();
+    MakeFile(data + "\\settings.dat", "s");
+    CatalogOptions unsaved;
+    unsaved.caption = kCatalogCaption;
+    unsaved.stays = true;
+    StandInCatalog older(unsaved);
+    StandInCatalog newer(kCatalogCaption);
+    RunSteps steps;
+    steps.boxBoundMs = 25000;
+    UninstallOnce(
+        cd,
+        [&](Program& program, const Box& box, ULONGLONG elapsed) {
+            Note(Format("the box appeared %llu ms after the click", elapsed));
+            EXPECT_TRUE(older.Closed()) << "the copy with unsaved work was asked to close";
+            EXPECT_TRUE(newer.Closed()) << "the other copy was asked to close";
+            EXPECT_TRUE(IsWindow(older.Window())) << "fixture: the copy with unsaved work stays open";
+            EXPECT_FALSE(IsWindow(newer.Window())) << "the other copy closed";
+            EXPECT_FALSE(Exists(data)) << Leftovers(data);
+            ExpectResultBox(program, box, boxtext::StillRunningFolderRemoved(data + "\\"));
+        },
+        steps);
+}
+
+// A catalog that answers the close request by starting a new copy of itself
+// and ending still runs.
+TEST_F(Uninstall, ACatalogThatStartsAgainStillRuns) {
+    const Cd cd = MakeCd();
+    const std::string data = FreshDataFolder();
+    MakeFile(data + "\\settings.dat", "s");
+    CatalogOptions options;
+    options.caption = kCatalogCaption;
+    options.startsAgain = true;
+    StandInCatalog catalog(options);
+    UninstallOnce(cd, [&](Program& program, const Box& box, ULONGLONG) {
+        EXPECT_TRUE(catalog.Closed()) << "the catalog was asked to close";
+        EXPECT_FALSE(catalog.process().Alive()) << "fixture: the first copy ended";
+        EXPECT_NE(nullptr, catalog.AgainWindow()) << "fixture: the copy it started runs";
+        EXPECT_FALSE(Exists(data)) << Leftovers(data);
+        ExpectResultBox(program, box, boxtext::StillRunningFolderRemoved(data + "\\"));
+    });
+}
+
+// No data folder, and a catalog that stays open: nothing was removed, and
+// the box says there was nothing to remove, and that the catalog runs.
+TEST_F(Uninstall, NoDataFolderWhileTheCatalogStays) {
+    const Cd cd = MakeCd();
+    RemoveTree(DataFolder());
+    CatalogOptions options;
+    options.caption = kCatalogCaption;
+    options.stays = true;
+    StandInCatalog catalog(options);
+    RunSteps steps;
+    steps.boxBoundMs = 25000;
+    UninstallOnce(
+        cd,
+        [&](Program& program, const Box& box, ULONGLONG) {
+            EXPECT_TRUE(catalog.Closed()) << "the catalog was asked to close";
+            EXPECT_FALSE(Exists(DataFolder())) << "still no data folder";
+            ExpectResultBox(program, box, boxtext::StillRunningNoFolder(DataFolder() + "\\"));
+        },
+        steps);
+}
 
 // A catalog may start the uninstaller in a folder of its own data (after an
 // Open dialog there): the program's own current folder keeps nothing.

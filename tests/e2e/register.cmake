@@ -12,14 +12,20 @@
 #
 # The entries run in Wine environments (Xvfb, a prefix, its wineserver and
 # its one desktop, made and checked at set-up: tools/wine-env.sh), which
-# ctest hands out as resources (the test presets give it the file of them,
+# ctest hands out as resources (the host build's resource file,
 # tests/host.cmake): each entry takes one environment of the kind it needs,
 # and has it to itself while it runs, as the entries share the prefix's data
 # folder and the desktop's windows and foreground; the environments serve
 # side by side, as the entries mostly wait (for catalogs that linger, for
-# bounded waits, for Wine). The plain environments (resource wine) are copies
-# of one prefix; one environment's Windows user has another name
-# (wine_cyrillic), one's display another scale (wine_dpi150).
+# bounded waits, for Wine). An environment is set up by the first entry of
+# a run that is handed it (wine-env.sh run --allocated), so that an entry
+# run alone sets up only its own. The plain environments (resource wine)
+# are copies of one prefix, the template, made once and kept for later runs
+# until Wine or wine-env.sh changes; one environment's Windows user has
+# another name (wine_cyrillic), one's display another scale (wine_dpi150).
+# Before a run's first entry, whatever an interrupted run left running in
+# these environments is ended; after its last, every one is stopped and its
+# prefix removed.
 # Missing Wine, Xvfb or builds make the tests fail.
 include(${CMAKE_CURRENT_LIST_DIR}/areas.cmake)
 set(E2E_ENV ${CMAKE_SOURCE_DIR}/tools/wine-env.sh)
@@ -31,6 +37,12 @@ set(E2E_AREA_TIMEOUT 420)
 
 # As many plain environments as entries that run at once.
 set(E2E_PLAIN_ENVIRONMENTS 7)
+
+# The set-up of each kind of environment (wine-env.sh setup's options).
+set(E2E_TEMPLATE ${E2E_WORK}/template)
+set(E2E_SETUP_wine --from ${E2E_TEMPLATE})
+set(E2E_SETUP_wine_cyrillic --user ${E2E_CYRILLIC_USER})
+set(E2E_SETUP_wine_dpi150 --dpi 144 --from ${E2E_TEMPLATE})
 
 # One entry: KIND (an area of areas.cmake, Signed, AsOnWindows2000,
 # ScaleAsOnWindows2000, toolkit or contract) on BUILD (win64, or win32: the
@@ -51,7 +63,7 @@ function(wine_entry environment build kind)
     set(labels)
   endif()
   set(timeout ${E2E_AREA_TIMEOUT})
-  set(fixtures e2e_${environment} built_win32 built_win64)
+  set(fixtures wine_environments built_win32 built_win64)
   if(kind STREQUAL toolkit OR kind STREQUAL contract)
     set(name ${kind}.${build})
     set(command ${dir}/testbin/${kind}_tests.exe)
@@ -78,11 +90,18 @@ function(wine_entry environment build kind)
       set(exe ${dir}/testbin/UninstallAsOnWindows2000.exe)
       set(filter --gtest_filter=Scale.WindowLayout:Scale.WindowFixedSize)
     endif()
-    set(command ${dir}/testbin/e2e_tests.exe ${filter} --exe ${exe} --shipped ${E2E_SHIPPED})
+    # A failing case's screenshot goes outside the prefix, which goes at
+    # the run's end.
+    set(command ${dir}/testbin/e2e_tests.exe ${filter} --exe ${exe} --shipped ${E2E_SHIPPED}
+                --shots ${CMAKE_BINARY_DIR}/e2e-shots/${name})
     list(APPEND labels e2e)
   endif()
   list(APPEND labels windows)
-  add_test(NAME ${name} COMMAND ${E2E_ENV} run --allocated ${E2E_WORK} ${loader} ${command})
+  set(setup)
+  foreach(option IN LISTS E2E_SETUP_${environment} ITEMS --keep-desktop ${WIN64_BUILD_DIR}/testbin/keepdesktop.exe)
+    list(APPEND setup --setup ${option})
+  endforeach()
+  add_test(NAME ${name} COMMAND ${E2E_ENV} run --allocated ${E2E_WORK} ${setup} ${loader} ${command})
   # wine-env.sh ends the program a little before ctest would, and says so.
   math(EXPR run_timeout "${timeout} - 20")
   set_tests_properties(${name} PROPERTIES
@@ -90,36 +109,20 @@ function(wine_entry environment build kind)
     FIXTURES_REQUIRED "${fixtures}" TIMEOUT ${timeout} LABELS "${labels}" ${skip})
 endfunction()
 
-# The prefix the plain environments and the one at 150 % copy.
-add_test(NAME e2e.template COMMAND ${E2E_ENV} template ${E2E_WORK}/template)
-add_test(NAME e2e.template.cleanup COMMAND ${E2E_ENV} cleanup ${E2E_WORK}/template --remove)
-set_tests_properties(e2e.template PROPERTIES FIXTURES_SETUP e2e_template TIMEOUT 300 LABELS "e2e;windows")
-set_tests_properties(e2e.template.cleanup PROPERTIES FIXTURES_CLEANUP e2e_template TIMEOUT 120 LABELS "e2e;windows")
+# Before the first entry, what an interrupted run of this checkout left
+# running in the environments (by the ids their set-up recorded); after the
+# last, every environment stopped and its prefix removed.
+add_test(NAME e2e.leftovers COMMAND ${E2E_ENV} stop-all ${E2E_WORK})
+add_test(NAME e2e.cleanup COMMAND ${E2E_ENV} stop-all ${E2E_WORK} --remove)
+set_tests_properties(e2e.leftovers PROPERTIES FIXTURES_SETUP wine_environments TIMEOUT 120 LABELS "e2e;windows")
+set_tests_properties(e2e.cleanup PROPERTIES FIXTURES_CLEANUP wine_environments TIMEOUT 120 LABELS "e2e;windows")
 
-# An environment ID of the resource ENVIRONMENT, with its set-up arguments:
-# set up before the first entry of its kind, stopped and removed after the
-# last; ctest hands it out as WORK/ID (wine-env.sh run --allocated), as the
-# resource file lists it (E2E_RESOURCES, in tests/host.cmake).
-function(e2e_environment environment id setup_args)
-  set(needs built_win64)
-  if(setup_args MATCHES "--from")
-    list(APPEND needs e2e_template)
-  endif()
-  add_test(NAME e2e.setup.${id} COMMAND ${E2E_ENV} setup ${E2E_WORK}/${id} ${setup_args}
-           --keep-desktop ${WIN64_BUILD_DIR}/testbin/keepdesktop.exe)
-  add_test(NAME e2e.cleanup.${id} COMMAND ${E2E_ENV} cleanup ${E2E_WORK}/${id} --remove)
-  set_tests_properties(e2e.setup.${id} PROPERTIES
-    FIXTURES_SETUP e2e_${environment} FIXTURES_REQUIRED "${needs}" TIMEOUT 300 LABELS "e2e;windows")
-  set_tests_properties(e2e.cleanup.${id} PROPERTIES FIXTURES_CLEANUP e2e_${environment} TIMEOUT 120 LABELS "e2e;windows")
-endfunction()
-
+# The environments ctest hands out (E2E_RESOURCES, for the resource file
+# written in tests/host.cmake), each as WORK/ID.
 set(_plain)
 foreach(i RANGE 1 ${E2E_PLAIN_ENVIRONMENTS})
-  e2e_environment(wine plain${i} "--from;${E2E_WORK}/template")
   list(APPEND _plain "{\"id\": \"plain${i}\", \"slots\": 1}")
 endforeach()
-e2e_environment(wine_cyrillic cyrillic "--user;${E2E_CYRILLIC_USER}")
-e2e_environment(wine_dpi150 dpi150 "--dpi;144;--from;${E2E_WORK}/template")
 list(JOIN _plain ", " _plain)
 string(CONCAT E2E_RESOURCES "\"wine\": [${_plain}], \"wine_cyrillic\": [{\"id\": \"cyrillic\", \"slots\": 1}], "
                             "\"wine_dpi150\": [{\"id\": \"dpi150\", \"slots\": 1}]")

@@ -6,6 +6,7 @@
 #include "FakeInternal.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <stdexcept>
@@ -39,7 +40,8 @@ struct Node {
     bool folder = false;
     bool link = false;
     bool readOnly = false;
-    std::string target;  // of a folder link
+    std::string target;  // of a folder link or a Unix file link
+    bool unixLink = false;  // a Unix link to a file, which the listing shows as a plain file
     std::string bytes;
     int readers = 0;             // reads of this program now running
     bool held = false;           // open elsewhere without delete sharing
@@ -470,6 +472,22 @@ void MakeFolderLink(const std::string& path, const std::string& target) {
 
 void MakeFileLink(const std::string& path) { g.Make(path, false)->link = true; }
 
+void MakeUnixFileLink(const std::string& path, const std::string& target) {
+    Node* node = g.Make(path, false);
+    node->unixLink = true;
+    node->target = target;
+}
+
+void MakeUnixName(const std::string& folder, const std::string& name, bool asFolder) {
+    Node* parent = Existing(folder);
+    if (!parent->folder || parent->link) throw std::invalid_argument("fake: no folder " + folder);
+    parent->children.push_back(std::make_unique<Node>());
+    Node* child = parent->children.back().get();
+    child->name = name;
+    child->folder = asFolder;
+    child->parent = parent;
+}
+
 void HoldOpen(const std::string& path) { Existing(path)->held = true; }
 
 void HoldOpenSharingDelete(const std::string& path, int releaseAfterMs) {
@@ -591,6 +609,13 @@ platform::WindowHandle AddTopWindow(const std::string& className, const std::str
     return handle;
 }
 
+void EndTopWindow(platform::WindowHandle handle) {
+    TopWindow* window = WindowOf(handle);
+    if (!window) throw std::invalid_argument("fake: no such window");
+    window->alive = false;
+    window->ended = true;
+}
+
 const std::vector<CloseRequest>& CloseRequests() { return g.closeRequests; }
 std::uint32_t Now() { return g.now; }
 
@@ -664,6 +689,8 @@ unsigned DeleteFileAt(const std::string& path) {
     if (reached.error) return Logged("delete", path, reached.error);
     Node* node = reached.node;
     if (!node->parent || node->folder || node->readOnly) return Logged("delete", path, kErrorAccessDenied);
+    // The system would delete what it points to.
+    if (node->unixLink) return Logged("delete", path, kErrorLeadsElsewhere);
     // Deleted already; only the holder keeps the name.
     if (node->pendingDelete) return Logged("delete", path, 0);
     if (node->held || node->readers)
@@ -768,50 +795,78 @@ std::string AppDataFolderFromShell(WindowHandle owner) {
     return g.shellAppData;
 }
 
-WindowHandle FindTopWindow(const std::string& className, const CodePageText& caption) {
+std::vector<WindowHandle> FindTopWindows(const std::string& className, const CodePageText& caption) {
     Record("find-window", className + "|" + caption.bytes);
+    std::vector<WindowHandle> found;
     for (const TopWindow& window : g.windows)
         if (window.alive && SameName(window.className, className) && SameName(window.caption, caption.bytes))
-            return window.handle;
-    return nullptr;
+            found.push_back(window.handle);
+    return found;
 }
 
-CloseOutcome CloseWindowAndWait(WindowHandle handle, unsigned timeoutMs) {
-    TopWindow* window = WindowOf(handle);
-    const std::string caption = window ? window->caption : std::string();
-    Keep(g.closeRequests, CloseRequest{handle, caption, timeoutMs}, "the close requests", "close-request " + caption);
-    // A window gone already has nothing left to answer, nor a program to wait for.
-    if (!window || !window->alive) {
-        Record("close-request", caption, false);
-        return CloseOutcome::Ended;
+CloseOutcome CloseWindowsAndWait(const std::vector<WindowHandle>& handles, unsigned timeoutMs) {
+    const std::uint32_t deadline = g.now + timeoutMs;
+    const auto left = [deadline] { return static_cast<std::uint32_t>(deadline - g.now); };
+    // The programs that answered and whose end is waited for, and when each ends.
+    struct Answered {
+        WindowHandle handle;
+        std::string caption;
+        std::int64_t endsAt;  // -1: never
+        WindowBehaviour behaviour;
+    };
+    std::vector<Answered> answered;
+    bool stillRunning = false;
+    for (WindowHandle handle : handles) {
+        TopWindow* window = WindowOf(handle);
+        const std::string caption = window ? window->caption : std::string();
+        Keep(g.closeRequests, CloseRequest{handle, caption, left()}, "the close requests", "close-request " + caption);
+        // A window gone already has nothing left to answer, nor a program to wait for.
+        if (!window || !window->alive) {
+            Record("close-request", caption, false);
+            continue;
+        }
+        // A copy: what runs on its events may add windows.
+        const WindowBehaviour behaviour = window->behaviour;
+        if (!behaviour.answers || behaviour.answerMs > left()) {
+            Advance(left());
+            Record("close-request", caption, false);
+            stillRunning = true;
+            continue;
+        }
+        const bool endedBefore = window->ended;
+        if (behaviour.closes) window->alive = false;
+        Advance(behaviour.answerMs);
+        Record("close-request", caption);
+        if (!endedBefore)
+            answered.push_back(
+                Answered{handle, caption, behaviour.endsAfterMs < 0 ? -1 : std::int64_t{g.now} + behaviour.endsAfterMs,
+                         behaviour});
+        if (behaviour.onClose) behaviour.onClose();
+        Waiting();
     }
-    // A copy: what runs on its events may add windows.
-    const WindowBehaviour behaviour = window->behaviour;
-    if (!behaviour.answers || behaviour.answerMs > timeoutMs) {
-        Advance(timeoutMs);
-        Record("close-request", caption, false);
-        return CloseOutcome::StillRunning;
+    // Each program's end, in the order they come; those asked first first at a tie.
+    for (std::size_t i = 1; i < answered.size(); ++i)
+        for (std::size_t j = i; j > 0 && (answered[j].endsAt < 0 ? INT64_MAX : answered[j].endsAt) <
+                                         (answered[j - 1].endsAt < 0 ? INT64_MAX : answered[j - 1].endsAt);
+             --j)
+            std::swap(answered[j], answered[j - 1]);
+    for (const Answered& program : answered) {
+        if (program.endsAt < 0 || program.endsAt > std::int64_t{deadline}) {
+            stillRunning = true;
+            continue;
+        }
+        if (program.endsAt > std::int64_t{g.now}) Advance(static_cast<std::uint32_t>(program.endsAt - g.now));
+        // Its window goes with its program.
+        if (TopWindow* window = WindowOf(program.handle)) {
+            window->ended = true;
+            window->alive = false;
+        }
+        Record("process-end", program.caption);
+        if (program.behaviour.onEnd) program.behaviour.onEnd();
     }
-    const bool ended = window->ended;
-    if (behaviour.closes) window->alive = false;
-    const unsigned left = timeoutMs - behaviour.answerMs;
-    const bool endsInTime = behaviour.endsAfterMs >= 0 && static_cast<unsigned>(behaviour.endsAfterMs) <= left;
-    window->ended = endsInTime;
-    // Its windows go with its program.
-    if (endsInTime) window->alive = false;
-    Advance(behaviour.answerMs);
-    Record("close-request", caption);
-    if (behaviour.onClose) behaviour.onClose();
-    Waiting();
-    if (ended) return CloseOutcome::Ended;  // nothing left to wait for
-    if (!endsInTime) {
-        Advance(left);
-        return CloseOutcome::StillRunning;
-    }
-    Advance(static_cast<std::uint32_t>(behaviour.endsAfterMs));
-    Record("process-end", caption);
-    if (behaviour.onEnd) behaviour.onEnd();
-    return CloseOutcome::Ended;
+    // A program that lingers is waited for until the time is up.
+    if (stillRunning) Advance(left());
+    return stillRunning ? CloseOutcome::StillRunning : CloseOutcome::Ended;
 }
 
 void LeaveTheCurrentFolder() {

@@ -135,6 +135,15 @@ void MakeFile(const std::string& path, const std::string& bytes = std::string(),
 void MakeFolderLink(const std::string& path, const std::string& target);
 // A symbolic link to a file: deleting it removes the link.
 void MakeFileLink(const std::string& path);
+// What only the Linux side can make, as the system shows it under Wine:
+// a Unix symbolic link to a file, listed as a plain file, which the platform
+// deletes nothing through (DeleteFileAt gives kErrorLeadsElsewhere; its
+// target stays); and an entry of the folder whose one name holds a
+// backslash (or anything else Linux allows), listed whole and reached by no
+// path: a path joined from it is read part by part, through whatever its
+// first part names.
+void MakeUnixFileLink(const std::string& path, const std::string& target);
+void MakeUnixName(const std::string& folder, const std::string& name, bool asFolder);
 
 // Another program has the file open without delete sharing: deleting it
 // fails (32) until it lets go.
@@ -214,6 +223,8 @@ struct WindowBehaviour {
 // Added in search order.
 platform::WindowHandle AddTopWindow(const std::string& className, const std::string& caption,
                                     WindowBehaviour behaviour = WindowBehaviour());
+// The window's program ends by itself, and its window with it.
+void EndTopWindow(platform::WindowHandle window);
 struct CloseRequest {
     platform::WindowHandle window;
     std::string caption;

@@ -6,6 +6,7 @@ hardened, and that it is stamped with its commit's time.
 
     check-exe.py EXE CHECK [ARGUMENT]
     check-exe.py EXE parts FOLDER
+    check-exe.py SYMBOLS_EXE symbols-of EXE
 
 The file is read as data with pefile (Debian's, for the system's Python);
 only the checks of the machine code read objdump's disassembly. `parts`
@@ -242,13 +243,40 @@ def system_dlls_only(pe):
     need(dlls and not dlls - SYSTEM_DLLS, f"imports beyond the system's DLLs: {sorted(dlls - SYSTEM_DLLS)}")
 
 
+def symbols_of(pe, exe):
+    """The symbols copy is the exe with its symbols: the same image base and
+    entry, and each section of the exe the same bytes at the same place
+    (its name whole where the exe's, stripped of the names' table, is cut
+    to eight letters); beyond them only the debugging sections the
+    libraries brought, and symbols that name the functions."""
+    shipped = pefile.PE(exe, fast_load=True)
+    need(pe.FILE_HEADER.NumberOfSymbols > 0, f"{pe.path} keeps no symbols")
+    need(shipped.FILE_HEADER.NumberOfSymbols == 0, f"{exe}, the exe that ships, keeps symbols")
+    for field in ("ImageBase", "AddressOfEntryPoint"):
+        need(getattr(pe.OPTIONAL_HEADER, field) == getattr(shipped.OPTIONAL_HEADER, field),
+             f"{field}: {getattr(pe.OPTIONAL_HEADER, field):#x} in {pe.path}, "
+             f"{getattr(shipped.OPTIONAL_HEADER, field):#x} in {exe}")
+    mine = {section.VirtualAddress: section for section in pe.sections}
+    for section in shipped.sections:
+        name = section.Name.rstrip(b"\0").decode()
+        other = mine.pop(section.VirtualAddress, None)
+        need(other is not None and other.get_data() == section.get_data(),
+             f"the section {name} of {exe} is not in {pe.path} as it is there")
+    extra = [section.Name.rstrip(b"\0").decode() for section in mine.values()]
+    need(all(name.startswith("/") or name.startswith(".debug_") for name in extra),
+         f"{pe.path} has sections the exe has not: {extra}")
+
+
 CHECKS = {"pe-type": pe_type, "gui-subsystem": gui_subsystem, "system-dlls-only": system_dlls_only,
           "resources": resources_check, "dpi-aware": dpi_aware, "compatibility": compatibility,
           "floor-header": floor_header, "imports-on-floor": imports_on_floor, "hardened": hardened,
           "relocations": relocations, "stack-protector": stack_protector, "no-seh": no_seh,
-          "time-stamp": time_stamp, "parts": parts}
+          "time-stamp": time_stamp, "parts": parts, "symbols-of": symbols_of}
 
 if __name__ == "__main__":
+    if len(sys.argv) < 3:
+        print("usage:" + __doc__.split("\n\n")[1].replace("\n   ", "\n      "), file=sys.stderr)
+        sys.exit(2)
     path, check, *arguments = sys.argv[1:]
     need(check in CHECKS, f"unknown check {check}")
     pe = pefile.PE(path, fast_load=True)

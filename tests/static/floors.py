@@ -23,6 +23,8 @@ def floor_of(relative):
 
 
 def main():
+    if len(sys.argv) < 2 or sys.argv[1].startswith("-"):
+        sys.exit("usage: floors.py SRC_DIR [--graph]")
     src = Path(sys.argv[1]).resolve()
     files = sorted(p for p in src.rglob("*") if p.suffix in (".h", ".cpp"))
     graph = {}

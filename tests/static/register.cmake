@@ -34,6 +34,9 @@ foreach(build win32 win64)
   add_test(NAME ${prefix}.toolchain-packages
            COMMAND ${CMAKE_SOURCE_DIR}/tests/static/toolchain-packages.sh ${dir}/Uninstall.exe)
   set_tests_properties(${prefix}.toolchain-packages PROPERTIES TIMEOUT 60 LABELS windows FIXTURES_REQUIRED built_${build})
+  # Its symbols copy is the exe with symbols, and names a crash's function.
+  add_test(NAME ${prefix}.symbols COMMAND ${CMAKE_SOURCE_DIR}/tests/static/symbols.sh ${dir})
+  set_tests_properties(${prefix}.symbols PROPERTIES TIMEOUT 60 LABELS windows FIXTURES_REQUIRED built_${build})
   add_test(NAME ${prefix}.reproducible
            COMMAND ${CMAKE_SOURCE_DIR}/tests/static/reproducible.sh ${CMAKE_SOURCE_DIR} ${dir} ${toolchain}
                    ${CMAKE_BINARY_DIR}/repro/${build})
@@ -48,6 +51,18 @@ endforeach()
 add_test(NAME analysis.include_floors COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/static/floors.py ${CMAKE_SOURCE_DIR}/src)
 set_tests_properties(analysis.include_floors PROPERTIES TIMEOUT 60 LABELS windows)
 add_test(NAME analysis.clang_tidy COMMAND ${CMAKE_SOURCE_DIR}/tests/static/tidy.sh ${WIN64_BUILD_DIR})
+# Every text file's layout (.editorconfig), and that clang-format leaves the
+# sources as they are (.clang-format).
+add_test(NAME analysis.layout COMMAND ${CMAKE_SOURCE_DIR}/tests/static/layout.sh ${CMAKE_SOURCE_DIR})
+set_tests_properties(analysis.layout PROPERTIES TIMEOUT 60 LABELS windows)
+# tools/build.sh as a newcomer meets it, without the compilers and after.
+# The release step in a repository of its own.
+add_test(NAME tools.release COMMAND ${CMAKE_SOURCE_DIR}/tests/static/release.sh ${CMAKE_SOURCE_DIR}
+                                    ${CMAKE_BINARY_DIR}/release)
+set_tests_properties(tools.release PROPERTIES TIMEOUT 60 LABELS windows)
+add_test(NAME tools.build_script COMMAND ${CMAKE_SOURCE_DIR}/tests/static/build-script.sh ${CMAKE_SOURCE_DIR}
+                                         ${CMAKE_BINARY_DIR}/build-script)
+set_tests_properties(tools.build_script PROPERTIES TIMEOUT 120 LABELS windows)
 add_test(NAME analysis.cppcheck COMMAND ${CMAKE_SOURCE_DIR}/tests/static/cppcheck.sh)
 set_tests_properties(analysis.clang_tidy analysis.cppcheck PROPERTIES TIMEOUT 900 LABELS windows)
 set_tests_properties(analysis.clang_tidy PROPERTIES FIXTURES_REQUIRED built_win64)

@@ -2,14 +2,16 @@
 # Builds a Windows build's exe a second time, as a second clone of the same
 # commit would: from a copy of the same sources in another folder, in a
 # build folder of its own made with the same toolchain file, stamped with
-# the time the first build recorded; only the exe's target. The two exes
-# must be the same bytes.
+# the time the first build recorded; only the exe's target and its symbols
+# copy's. The two exes must be the same bytes, and so must the two symbols
+# copies (a crash report of the exe is read with the release's copy).
 # The second build runs where a builder abroad would: messages in French
 # (binutils translates objdump's output), letters cased as in Turkish (I
 # lower-cases to a dotless ı), another time zone and another umask.
 # Usage: reproducible.sh SOURCE_DIR FIRST_BUILD_DIR TOOLCHAIN_NAME WORK
 set -euo pipefail
 export LC_ALL=C
+[ $# -eq 4 ] || { sed -n 's/^# Usage: /usage: /p' "$0" >&2; exit 2; }
 source=$1 first=$2 toolchain=$3 work=$4
 fail() { echo "$*"; exit 1; }
 rm -rf "$work"
@@ -39,7 +41,8 @@ umask=0077
     -DCMAKE_TOOLCHAIN_FILE="$work/src/cmake/$toolchain.cmake" >"$work/configure.log" ||
     { cat "$work/configure.log"; exit 1; }
   # One job: the other tests run meanwhile.
-  cmake --build "$work/build" --target Uninstall -j1 >"$work/build.log" 2>&1 || { cat "$work/build.log"; exit 1; }
+  cmake --build "$work/build" --target Uninstall UninstallSymbols -j1 >"$work/build.log" 2>&1 ||
+    { cat "$work/build.log"; exit 1; }
 )
 if ! cmp -s "$first/Uninstall.exe" "$work/build/Uninstall.exe"; then
   # What differs, as diffoscope tells it, in the exe whole (disassembled for
@@ -58,4 +61,7 @@ if ! cmp -s "$first/Uninstall.exe" "$work/build/Uninstall.exe"; then
     --max-text-report-size 200000 first second) || true
   exit 1
 fi
-echo "the second build is byte for byte the first: $(sha256sum <"$first/Uninstall.exe" | cut -d' ' -f1)"
+cmp -s "$first/Uninstall.symbols.exe" "$work/build/Uninstall.symbols.exe" ||
+  fail "the second build's symbols copy differs from the first's: $(cmp "$first/Uninstall.symbols.exe" "$work/build/Uninstall.symbols.exe" 2>&1)"
+echo "the second build is byte for byte the first: $(sha256sum <"$first/Uninstall.exe" | cut -d' ' -f1)" \
+  "(its symbols copy too)"

@@ -5,10 +5,13 @@
 # verifies with that certificate as the only trust anchor, the exe as built
 # is untouched and lies unchanged beneath the signature, and a copy changed
 # after signing no longer verifies; a key inside the repository is refused
-# however it is reached. Leaves the signed copy in WORK for an end-to-end
-# run.
+# however it is reached. What it lacks is told plainly: no exe built yet
+# (it names the build), a key that does not read, a time-stamp server that
+# does not answer (and why), none of them with OpenSSL's trail. Leaves the
+# signed copy in WORK for an end-to-end run.
 # Usage: signing.sh EXE WORK
 set -euo pipefail
+[ $# -eq 2 ] || { sed -n 's/^# Usage: /usage: /p' "$0" >&2; exit 2; }
 # The tools' output untranslated (binutils translates objdump's).
 export LC_ALL=C
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -62,6 +65,24 @@ for way in "repo repo/key.pem" "repo link/key.pem" "link repo/key.pem" "link lin
 done
 link/tools/sign.sh --cert cert.pem --key link/ignored.pem --in "$exe" --out ignored.exe >/dev/null ||
   fail "link/tools/sign.sh refused a key git ignores"
+
+# What it lacks, each told in its own words and nothing of OpenSSL's. A
+# copy of the script where nothing was built stands for a fresh clone.
+echo wrong >wrong.txt
+expect_refusal() {  # the words expected, then sign.sh's arguments
+  local words=$1 out
+  shift
+  if out=$("$@" 2>&1); then fail "signing went ahead: $*"; fi
+  grep -qF "$words" <<<"$out" || fail "signing with $* does not say \"$words\": $out"
+  if grep -q ':error:\|DECODER\|asn1' <<<"$out"; then fail "signing with $* shows OpenSSL's trail: $out"; fi
+}
+expect_refusal "build it first (tools/build.sh windows)" repo/tools/sign.sh --cert cert.pem --key key.pem
+expect_refusal "the time-stamp server http://127.0.0.1:1/ did not answer (Connection refused)" \
+  "$root/tools/sign.sh" --cert cert.pem --key key.pem --in "$exe" --out refused.exe --timestamp http://127.0.0.1:1/
+expect_refusal "a wrong password in wrong.txt" \
+  "$root/tools/sign.sh" --pkcs12 signer.p12 --pass-file wrong.txt --in "$exe" --out refused.exe
+expect_refusal "cannot read missing.pem" "$root/tools/sign.sh" --cert cert.pem --key missing.pem --in "$exe" --out refused.exe
+[ ! -e refused.exe ] || fail "a refused signing left refused.exe"
 
 # One byte of code changed after signing: the signature no longer holds.
 cp key.exe tampered.exe

@@ -7,6 +7,7 @@
 set -euo pipefail
 # The tools' output as they print it untranslated.
 export LC_ALL=C
+[ $# -eq 1 ] || { sed -n 's/^# Usage: /usage: /p' "$0" >&2; exit 2; }
 exe=$1
 fail() { echo "$*"; exit 1; }
 dir=$(cd "$(dirname "$exe")" && pwd -P)

@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
         RunawayCase{"the shell's owners with the log off", false,
                     [] { platform::AppDataFolderFromShell(fake::ApplicationHandle()); }, "the shell's owner windows"},
         RunawayCase{"the close requests with the log off", false,
-                    [] { platform::CloseWindowAndWait(nullptr, 0); }, "the close requests"}),
+                    [] { platform::CloseWindowsAndWait({nullptr}, 0); }, "the close requests"}),
     LabelName());
 
 }  // namespace

@@ -112,7 +112,8 @@ TEST_F(RemoveFolderTree, RemovesEverythingInnermostFirstGivenFolderLast) {
 
 // What a report tells, one line per entry: path, kind and reason.
 std::vector<std::string> Told(const RemovalReport& report) {
-    static const char* const kReasons[] = {"read-only", "in use", "access denied", "full stop", "link kept", "not a folder", "error"};
+    static const char* const kReasons[] = {"read-only", "in use", "access denied", "full stop", "link kept", "unusable name",
+                                          "not a folder", "error"};
     std::vector<std::string> lines;
     for (std::size_t i = 0; i < report.listed; ++i) {
         const StayedEntry& entry = report.entries[i];
@@ -290,6 +291,47 @@ TEST_F(RemoveFolderTree, ALinkThatStaysIsToldAsALink) {
     const RemovalReport report = Remove(kBase);
     EXPECT_THAT(Told(report), ElementsAre("shared link: access denied", "odd link: link kept"));
     EXPECT_TRUE(fake::IsFile(kOutside + "\\precious.txt"));
+}
+
+// Under Wine, what only Linux can make: a Unix link to a file looks like a
+// plain file, and a Unix name may hold a backslash, which a joined path
+// reads as a separator (through the link "lnk" beside "lnk\\precious").
+TEST_F(RemoveFolderTree, WhatOnlyLinuxCanMakeKeepsEverythingOutside) {
+    fake::MakeFile(kOutside + "\\notes.txt", "n");
+    fake::MakeFile(kOutside + "\\other.txt", "o");
+    fake::MakeFile(kOutside + "\\dir\\precious\\in.txt", "p");
+    fake::MakeFile(kOutside + "\\dir\\notes.txt", "d");
+    fake::MakeUnixFileLink(kBase + "\\linkfile", kOutside + "\\notes.txt");
+    fake::MakeUnixFileLink(kBase + "\\deep\\er\\notes.txt", kOutside + "\\other.txt");
+    fake::MakeFolderLink(kBase + "\\lnk", kOutside + "\\dir");
+    fake::MakeUnixName(kBase, "lnk\\precious", true);
+    fake::MakeUnixName(kBase, "lnk\\notes.txt", false);
+    fake::MakeUnixName(kBase, "a/b", false);
+    fake::MakeFile(kBase + "\\deep\\own.txt");
+    const auto outside = fake::Tree(kOutside);
+    fake::Fail("rmlink", kBase + "\\lnk", 4390);  // as Wine answers for a Unix link
+    const RemovalReport report = Remove(kBase);
+
+    EXPECT_EQ(fake::Tree(kOutside), outside);
+    EXPECT_THAT(Told(report), ElementsAre("linkfile link: link kept", "lnk link: link kept",
+                                          "lnk\\precious folder: unusable name"));
+    EXPECT_EQ(report.causes, 6u);
+    EXPECT_TRUE(report.Had(StayReason::UnusableName));
+    EXPECT_FALSE(fake::Exists(kBase + "\\deep\\own.txt"));
+    // A name that holds a separator is never joined into a path the system is given.
+    for (const char* op : {"list", "delete", "rmdir", "rmlink", "is-read-only"})
+        for (const std::string& path : fake::Log(op))
+            EXPECT_TRUE(path.find("lnk\\precious") == std::string::npos && path.find("lnk\\notes") == std::string::npos &&
+                        path.find("a/b") == std::string::npos)
+                << op << " " << path;
+}
+
+TEST_F(RemoveFolderTree, ReportsWhetherThereWasAFolder) {
+    EXPECT_TRUE(Remove(kBase).noFolder);
+    fake::MakeFolder(kBase);
+    EXPECT_FALSE(Remove(kBase).noFolder);
+    fake::MakeFile(kBase + "\\x.txt", "x", fake::kReadOnly);
+    EXPECT_FALSE(Remove(kBase).noFolder);
 }
 
 // ---- Names another program keeps a moment longer (pending deletion) ------------

@@ -101,6 +101,25 @@ INSTANTIATE_TEST_SUITE_P(
                   File("3.txt", StayReason::ReadOnly)},
                  1002, {StayReason::ReadOnly},
                  "1.txt: read-only\r\n2.txt: read-only\r\n3.txt: read-only\r\nand 999 more\r\n", kByHand},
+        TextCase{"a name Windows cannot use",
+                 {StayedEntry{"lnk\\precious", true, false, StayReason::UnusableName, 0}}, 1, {},
+                 "lnk\\precious\\: left in place, as Windows cannot use its name\r\n", kByHand},
+        TextCase{"a file that leads elsewhere", {StayedEntry{"deep\\notes.txt", false, true, StayReason::LinkKept, 4395}},
+                 1, {}, "deep\\notes.txt (a link): left in place, as removing it could touch what it points to\r\n",
+                 kByHand},
+        // No name adds a line: control characters show as their pictures
+        // (CR U+240D, LF U+240A, TAB U+2409, DEL U+2421), the C1 ones and the
+        // line and paragraph separators as U+FFFD.
+        TextCase{"a name holding CR LF",
+                 {File("notes\r\nEverything else was removed.txt", StayReason::SystemError, 123)}, 1, {},
+                 "notes\xE2\x90\x8D\xE2\x90\x8A" "Everything else was removed.txt: error 123\r\n", kByHand},
+        TextCase{"a name holding other control characters",
+                 {File(std::string("a\tb\x01" "c\x7F" "d\xC2\x85" "e\xE2\x80\xA8" "f\xE2\x80\xA9" "g\xC2\xA0h"),
+                       StayReason::ReadOnly)},
+                 1, {},
+                 "a\xE2\x90\x89" "b\xE2\x90\x81" "c\xE2\x90\xA1" "d\xEF\xBF\xBD" "e\xEF\xBF\xBD" "f\xEF\xBF\xBD"
+                 "g\xC2\xA0h: read-only\r\n",
+                 kByHand},
         TextCase{"a name outside the code page", {File("\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE.txt", StayReason::ReadOnly)},
                  1, {}, "\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE.txt: read-only\r\n", kByHand},
         // Longer names lose their middle, so that the box stays readable.
@@ -153,6 +172,16 @@ TEST(BoxTextWhileTheCatalogRuns, SaysSoWhenAllWent) {
               kStillRunning + std::string("Its data folder\r\n") + kFolder +
                   "\\\r\nhas been removed, but what Trovamix saves when it closes may bring data back.\r\n\r\n" +
                   kCloseThenAgain);
+}
+
+TEST(BoxTextWhileTheCatalogRuns, SaysThereWasNothingToRemoveWhenNoFolderWasThere) {
+    RemovalReport nothing;
+    nothing.noFolder = true;
+    EXPECT_EQ(ResultText(kFolder, nothing, CatalogAfterRemoval::StillRunning),
+              kStillRunning + std::string("There was nothing to remove: its data folder\r\n") + kFolder +
+                  "\\\r\nwas not there. What Trovamix saves when it closes may bring data back.\r\n\r\n" +
+                  kCloseThenAgain);
+    EXPECT_EQ(ResultText(kFolder, nothing, CatalogAfterRemoval::NotRunning), "Trovamix has been successfully uninstall!");
 }
 
 TEST(BoxTextWhileTheCatalogRuns, NamesWhatStayedAndSaysSo) {

@@ -30,7 +30,8 @@ const char kByHandDenied[] =
     "You can delete the rest of that folder by hand (perhaps with an administrator's help).";
 
 using boxtext::Incomplete;
-using boxtext::StillRunning;
+using boxtext::StillRunningFolderRemoved;
+using boxtext::StillRunningSomeStayed;
 
 class UninstallAction : public FakeTest {
 protected:
@@ -120,7 +121,7 @@ struct CatalogCase {
     std::vector<std::string> steps;  // close, end and removal events, in order
     bool folderGone;
     std::uint32_t ms;  // from the click to the box
-    bool stillRunning;  // once the wait was over
+    std::string said;  // the box's text
     bool windowStays = false;  // it handles the request and stays open (it asks "Save changes?")
 };
 
@@ -148,32 +149,33 @@ TEST_P(CatalogProcess, IsWaitedForWithinTheBoundBeforeTheRemoval) {
     EXPECT_EQ(LogOf({"close-request", "process-end", "list"}), c.steps);
     EXPECT_EQ(fake::Exists(kDataFolder), !c.folderGone);
     EXPECT_EQ(fake::Messages().at(0).shownAt - start, c.ms);
-    const std::string inUse = c.folderGone ? "" : "catalog.db: in use by another program\r\n";
-    if (c.stillRunning) EXPECT_EQ(Said(), StillRunning(kDataFolder, inUse));
-    else EXPECT_EQ(Said(), c.folderGone ? std::string(kSuccess) : Incomplete(kDataFolder, inUse, kTryAgain));
+    EXPECT_EQ(Said(), c.said);
 }
 
 const std::string kCaption = "Spring Catalog - Trovamix";
+const std::string kDatabaseInUse = "catalog.db: in use by another program\r\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CatalogProcess,
     ::testing::Values(
         CatalogCase{"ends at once", 0, true, 0, true,
-                    {"close-request " + kCaption, "process-end " + kCaption, "list " + kFolder}, true, 0, false},
+                    {"close-request " + kCaption, "process-end " + kCaption, "list " + kFolder}, true, 0, kSuccess},
         // However slowly, within the bound.
         CatalogCase{"lets go late", 300, true, 1500, true,
-                    {"close-request " + kCaption, "process-end " + kCaption, "list " + kFolder}, true, 1800, false},
+                    {"close-request " + kCaption, "process-end " + kCaption, "list " + kFolder}, true, 1800, kSuccess},
         CatalogCase{"ends at the bound", 2000, true, 8000, true,
-                    {"close-request " + kCaption, "process-end " + kCaption, "list " + kFolder}, true, 10000, false},
+                    {"close-request " + kCaption, "process-end " + kCaption, "list " + kFolder}, true, 10000, kSuccess},
         CatalogCase{"never ends", 2000, true, -1, true, {"close-request " + kCaption, "list " + kFolder}, false,
-                    10000, true},
+                    10000, StillRunningSomeStayed(kDataFolder, kDatabaseInUse)},
         CatalogCase{"ends after the bound", 2000, true, 8500, true, {"close-request " + kCaption, "list " + kFolder},
-                    false, 10000, true},
+                    false, 10000, StillRunningSomeStayed(kDataFolder, kDatabaseInUse)},
         CatalogCase{"answers after the bound", 12000, true, 0, false,
-                    {"close-request " + kCaption, "list " + kFolder}, true, 10000, true},
-        CatalogCase{"hangs", 0, false, 0, false, {"close-request " + kCaption, "list " + kFolder}, true, 10000, true},
+                    {"close-request " + kCaption, "list " + kFolder}, true, 10000,
+                    StillRunningFolderRemoved(kDataFolder)},
+        CatalogCase{"hangs", 0, false, 0, false, {"close-request " + kCaption, "list " + kFolder}, true, 10000,
+                    StillRunningFolderRemoved(kDataFolder)},
         CatalogCase{"stays open", 0, true, -1, false, {"close-request " + kCaption, "list " + kFolder}, true, 10000,
-                    true, true}),
+                    StillRunningFolderRemoved(kDataFolder), true}),
     LabelName());
 
 TEST_F(UninstallAction, NoCatalogWindowMeansNoWait) {
@@ -199,7 +201,9 @@ TEST_F(UninstallAction, ATitleWithAZeroByteAsksNoWindowToClose) {
         fake::AddTopWindow("TFORM1", "Notes");
         fake::AddTopWindow("TFORM1", "");
         ClickUninstall();
-        EXPECT_THAT(fake::Log("find-window"), ElementsAre("TFORM1|" + title + " - Trovamix"));
+        // Searched before the removal, and again once it is over.
+        EXPECT_THAT(fake::Log("find-window"),
+                    ElementsAre("TFORM1|" + title + " - Trovamix", "TFORM1|" + title + " - Trovamix"));
         EXPECT_THAT(fake::CloseRequests(), IsEmpty()) << "title " << ::testing::PrintToString(title);
         EXPECT_FALSE(fake::Exists(kDataFolder));
         EXPECT_EQ(Said(), kSuccess);
@@ -218,16 +222,100 @@ TEST_F(UninstallAction, ItsOwnCurrentFolderKeepsNothing) {
     EXPECT_LT(fake::IndexOf("leave-current-folder"), fake::IndexOf("list")) << "left before the removal";
 }
 
-TEST_F(UninstallAction, OnlyTheFirstMatchingCatalogWindowIsAskedToClose) {
+// Every copy of the catalog is asked, within one bound for them all: one
+// with unsaved work stays open, and the box says the catalog still runs.
+TEST_F(UninstallAction, EveryCopyOfTheCatalogIsAskedToClose) {
     Catalog(kAppData);
+    fake::MakeFile(kFolder + "\\notes.txt");
     fake::AddTopWindow("TFORM1", "Autumn Catalog - Trovamix");
     fake::AddTopWindow("TApplication", "Spring Catalog - Trovamix");
-    fake::AddTopWindow("TFORM1", " - Trovamix");
-    const auto first = fake::AddTopWindow("TFORM1", "Spring Catalog - Trovamix");
-    fake::AddTopWindow("TFORM1", "Spring Catalog - Trovamix");
+    fake::WindowBehaviour unsaved;
+    unsaved.answerMs = 400;
+    unsaved.closes = false;
+    unsaved.endsAfterMs = -1;
+    const auto older = fake::AddTopWindow("TFORM1", "Spring Catalog - Trovamix", unsaved);
+    fake::WindowBehaviour closes;
+    closes.answerMs = 100;
+    closes.endsAfterMs = 200;
+    const auto newer = fake::AddTopWindow("TFORM1", "spring catalog - TROVAMIX", closes);
+    const std::uint32_t start = fake::Now();
     ClickUninstall();
-    ASSERT_EQ(fake::CloseRequests().size(), 1u);
-    EXPECT_EQ(fake::CloseRequests()[0].window, first);
+    ASSERT_EQ(fake::CloseRequests().size(), 2u);
+    EXPECT_EQ(fake::CloseRequests()[0].window, older);
+    EXPECT_EQ(fake::CloseRequests()[0].timeoutMs, 10000u);
+    EXPECT_EQ(fake::CloseRequests()[1].window, newer);
+    EXPECT_EQ(fake::CloseRequests()[1].timeoutMs, 9600u) << "what is left of the one bound";
+    EXPECT_THAT(fake::Log("process-end"), ElementsAre("spring catalog - TROVAMIX"));
+    EXPECT_EQ(fake::Messages().at(0).shownAt - start, 10000u);
+    EXPECT_FALSE(fake::Exists(kDataFolder));
+    EXPECT_EQ(Said(), StillRunningFolderRemoved(kDataFolder));
+}
+
+TEST_F(UninstallAction, CopiesThatHangShareOneBound) {
+    Catalog(kAppData);
+    fake::WindowBehaviour hangs;
+    hangs.answers = false;
+    fake::AddTopWindow("TFORM1", "Spring Catalog - Trovamix", hangs);
+    fake::AddTopWindow("TFORM1", "Spring Catalog - Trovamix", hangs);
+    const std::uint32_t start = fake::Now();
+    ClickUninstall();
+    EXPECT_EQ(fake::CloseRequests().size(), 2u);
+    EXPECT_EQ(fake::Messages().at(0).shownAt - start, 10000u) << "10 s for all, not for each";
+}
+
+// A catalog whose close brings up another copy, or one started while the
+// removal runs: the catalog still runs once the run is over, and may bring
+// data back.
+struct AgainCase {
+    const char* label;
+    bool onClose;  // started as the first copy closes; else while the removal waits
+    bool goesDuringTheRemoval = false;  // and ends again while the removal waits
+};
+
+class CatalogRunningAgain : public UninstallAction, public ::testing::WithParamInterface<AgainCase> {};
+
+TEST_P(CatalogRunningAgain, IsToldAsStillRunning) {
+    Catalog(kAppData);
+    fake::MakeFile(kFolder + "\\notes.txt");
+    static platform::WindowHandle again;
+    again = nullptr;
+    const auto startAgain = [] { again = fake::AddTopWindow("TFORM1", "Spring Catalog - Trovamix"); };
+    // A viewer holds a file 100 ms into the removal, which waits for it.
+    fake::MakeFile(kFolder + "\\covers\\a.jpg");
+    fake::HoldOpenSharingDelete(kFolder + "\\covers\\a.jpg", 100);
+    const AgainCase c = GetParam();
+    if (c.onClose) {
+        fake::WindowBehaviour restarts;
+        restarts.onClose = startAgain;
+        fake::AddTopWindow("TFORM1", "Spring Catalog - Trovamix", restarts);
+    }
+    fake::WhileWaiting([c, startAgain] {
+        if (fake::Log("pause").empty()) return;  // not yet the removal's wait
+        fake::WhileWaiting(nullptr);
+        if (c.goesDuringTheRemoval) fake::EndTopWindow(again);
+        if (!c.onClose) startAgain();
+    });
+    ClickUninstall();
+    EXPECT_FALSE(fake::Exists(kDataFolder));
+    EXPECT_EQ(Said(), StillRunningFolderRemoved(kDataFolder));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CatalogRunningAgain,
+                         ::testing::Values(AgainCase{"as it closes", true},
+                                           AgainCase{"as it closes, gone by the removal's end", true, true},
+                                           AgainCase{"during the removal", false}),
+                         LabelName());
+
+// No data folder, and a catalog that stays: nothing was removed, and the
+// catalog still runs.
+TEST_F(UninstallAction, NoDataFolderWhileTheCatalogStays) {
+    Catalog(kAppData);
+    fake::WindowBehaviour stays;
+    stays.closes = false;
+    stays.endsAfterMs = -1;
+    fake::AddTopWindow("TFORM1", "Spring Catalog - Trovamix", stays);
+    ClickUninstall();
+    EXPECT_EQ(Said(), boxtext::StillRunningNoFolder(kDataFolder));
 }
 
 struct CaptionCase {
@@ -241,7 +329,8 @@ class CaptionSearched : public UninstallAction, public ::testing::WithParamInter
 TEST_P(CaptionSearched, IsTitlePlusSuffix) {
     Catalog(kAppData, GetParam().settings);
     ClickUninstall();
-    EXPECT_THAT(fake::Log("find-window"), ElementsAre("TFORM1|" + GetParam().caption));
+    // Searched before the removal, and again once it is over.
+    EXPECT_THAT(fake::Log("find-window"), ElementsAre("TFORM1|" + GetParam().caption, "TFORM1|" + GetParam().caption));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -459,7 +548,7 @@ TEST_F(UninstallAction, WaitsKeepTheirBoundsWhateverArrivesMeanwhile) {
     EXPECT_EQ(fake::Messages().at(0).shownAt - start, 2000u + 10000u + 2000u) << "the lock, the catalog, the pending name";
     EXPECT_THAT(fake::Log("message"),
                 ElementsAre("Uninstaller|" +
-                            StillRunning(kDataFolder, "covers\\a.jpg: in use by another program\r\n")));
+                            StillRunningSomeStayed(kDataFolder, "covers\\a.jpg: in use by another program\r\n")));
     EXPECT_EQ(fake::Log("post-close").size(), 1u) << "the close requests kept are honoured once";
 }
 

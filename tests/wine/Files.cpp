@@ -187,6 +187,42 @@ void MakeFolderLink(const std::string& link, const std::string& target) {
 
 void RemoveLink(const std::string& link) { RunUnix("rm -f " + ShellQuoted(UnixPathOf(link))); }
 
+void RemoveTreeFromUnix(const std::string& path) { RunUnix("rm -rf " + ShellQuoted(UnixPathOf(path))); }
+
+void MakeUnixFileLink(const std::string& link, const std::string& target) {
+    MakeParents(LongForm(link));
+    RunUnix("ln -s " + ShellQuoted(UnixPathOf(target)) + " " + ShellQuoted(UnixPathOf(link)));
+    if (!WaitFor([&] { return Exists(link); }, 10000)) Fail("Wine does not show the link " + link);
+}
+
+namespace {
+
+bool Lists(const std::string& folder, const std::string& name) {
+    WIN32_FIND_DATAW data;
+    HANDLE search = FindFirstFileW((LongForm(folder) + L"\\*").c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    bool found = false;
+    do found = found || Utf8(data.cFileName) == name;
+    while (FindNextFileW(search, &data));
+    FindClose(search);
+    return found;
+}
+
+}  // namespace
+
+void MakeUnixName(const std::string& folder, const std::string& name, bool asFolder, const std::string& bytes) {
+    MakeFolder(folder);
+    // The name reaches the shell as printf's octal escapes, so that no byte of
+    // it (a CR, an LF, a quote) is read on its way; a final x keeps the
+    // newlines $(...) would drop, and no splitting or globbing touches it.
+    std::string escaped;
+    for (const char c : name) escaped += Format("\\%03o", static_cast<unsigned>(static_cast<unsigned char>(c)));
+    const std::string path = ShellQuoted(UnixPathOf(folder)) + "/$n";
+    RunUnix("set -f; IFS=; n=$(printf '" + escaped + "x'); n=${n%x}; " +
+            (asFolder ? "mkdir -- " + path : "printf %s " + ShellQuoted(bytes) + " >" + path));
+    if (!WaitFor([&] { return Lists(folder, name); }, 10000)) Fail("Wine does not list " + Quote(name) + " in " + folder);
+}
+
 bool HeldWithoutDeleteSharing(const std::string& path) {
     HANDLE file = CreateFileW(LongForm(path).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, 0, nullptr);

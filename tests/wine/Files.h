@@ -53,6 +53,21 @@ std::string FreshFolder(const std::string& path);
 void MakeFolderLink(const std::string& link, const std::string& target);
 void RemoveLink(const std::string& link);
 
+// A Unix symbolic link to a file, made from the Unix side: under Wine it
+// looks like a plain file, and DeleteFileW on it deletes its target (so
+// RemoveTree removes no file link: remove it with RemoveLink). Returns once
+// Wine shows it.
+void MakeUnixFileLink(const std::string& link, const std::string& target);
+// An entry of the folder whose one Unix name is `name`, which may hold what
+// no Windows name can (a backslash, CR, LF): a file holding `bytes`, or an
+// empty folder. Returns once Wine lists it.
+void MakeUnixName(const std::string& folder, const std::string& name, bool asFolder,
+                  const std::string& bytes = std::string());
+
+// Deletes a tree from the Unix side (rm -rf), which follows no link and
+// takes any name: for a tree that holds what only Linux can make.
+void RemoveTreeFromUnix(const std::string& path);
+
 // Whether another handle holds the file open without FILE_SHARE_DELETE;
 // asks without deleting anything.
 bool HeldWithoutDeleteSharing(const std::string& path);

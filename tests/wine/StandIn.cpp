@@ -29,6 +29,7 @@ StandInCatalog::StandInCatalog(const CatalogOptions& options) : options_(options
     if (options.stays) arguments += " --stays";
     if (options.visible) arguments += " --visible";
     if (options.broadcast) arguments += " --broadcast";
+    if (options.startsAgain) arguments += " --starts-again";
     process_ = Process(SelfFolder() + "standin.exe", arguments);
     // Ending one that was never asked to close is no fault of the test.
     process_.SetMustEnd(false);
@@ -54,7 +55,28 @@ StandInCatalog::StandInCatalog(const CatalogOptions& options) : options_(options
 
 StandInCatalog::~StandInCatalog() {
     process_.Kill("");
+    if (const DWORD again = AgainProcess()) {
+        if (HANDLE copy = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, again)) {
+            TerminateProcess(copy, 1);
+            WaitForSingleObject(copy, 10000);
+            CloseHandle(copy);
+        }
+    }
     DeleteFileW(LongForm(report_).c_str());
+}
+
+DWORD StandInCatalog::AgainProcess() const {
+    const std::string report = Report();
+    const std::size_t at = report.find(" again ");
+    return at == std::string::npos ? 0 : std::strtoul(report.c_str() + at + 7, nullptr, 10);
+}
+
+HWND StandInCatalog::AgainWindow() const {
+    const DWORD again = AgainProcess();
+    if (!again) return nullptr;
+    for (HWND window : TopWindowsOf(again))
+        if (SameClass(ClassOf(window), "TFORM1")) return window;
+    return nullptr;
 }
 
 std::string StandInCatalog::Report() const { return Exists(report_) ? ReadBytes(report_) : std::string(); }
@@ -102,12 +124,38 @@ void WriteReport(const std::string& after = std::string()) {
     MoveFileExW(LongForm(partial).c_str(), LongForm(g_state.report).c_str(), MOVEFILE_REPLACE_EXISTING);
 }
 
+// A new copy of this stand-in with the same caption, once its window is
+// there: its process id for the report, or 0.
+DWORD StartAgain() {
+    const std::string exe = SelfFolder() + "standin.exe";
+    std::wstring commandLine = Wide("\"" + exe + "\" --caption " + Quoted(g_state.options.caption));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(Wide(exe).c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &info))
+        return 0;
+    CloseHandle(info.hThread);
+    const bool shown = WaitFor(
+        [&] {
+            for (HWND window : TopWindowsOf(info.dwProcessId))
+                if (SameClass(ClassOf(window), "TFORM1")) return true;
+            return WaitForSingleObject(info.hProcess, 0) == WAIT_OBJECT_0;
+        },
+        15000);
+    const bool runs = WaitForSingleObject(info.hProcess, 0) == WAIT_TIMEOUT;
+    // Let go of, not ended: it runs on after this one.
+    CloseHandle(info.hProcess);
+    return shown && runs ? info.dwProcessId : 0;
+}
+
 LRESULT CALLBACK CatalogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_CLOSE:
         if (!g_state.closed) {
             g_state.closed = true;
             WriteReport();
+            if (g_state.options.startsAgain) WriteReport(Format(" again %lu", StartAgain()));
         }
         if (g_state.options.stays) return 0;
         if (g_state.file != INVALID_HANDLE_VALUE && !g_state.options.lingerMs && !g_state.options.broadcast) {
@@ -191,6 +239,7 @@ int StandInMain() {
         else if (option == "--stays") options.stays = true;
         else if (option == "--visible") options.visible = true;
         else if (option == "--broadcast") options.broadcast = true;
+        else if (option == "--starts-again") options.startsAgain = true;
         else if (option == "--caption" && hasValue) options.caption = arguments[++i];
         else if (option == "--hold" && hasValue) options.heldFile = arguments[++i];
         else if (option == "--linger" && hasValue) options.lingerMs = std::strtoul(arguments[++i].c_str(), nullptr, 10);
@@ -199,7 +248,7 @@ int StandInMain() {
         else {
             std::fprintf(stderr,
                          "usage: standin.exe --caption TEXT [--hold FILE] [--linger MS] [--marker FILE] "
-                         "[--report FILE] [--hang] [--stays] [--visible] [--broadcast] | --make-window\n");
+                         "[--report FILE] [--hang] [--stays] [--visible] [--broadcast] [--starts-again] | --make-window\n");
             return 2;
         }
     }

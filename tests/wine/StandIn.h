@@ -35,6 +35,10 @@ struct CatalogOptions {
     // waits for them (SendMessageTimeout to HWND_BROADCAST, 5 s for each);
     // only then lets go of the held file and ends.
     bool broadcast = false;
+    // Answers the close request by starting a new copy of itself with the
+    // same caption (as a catalog that restarts to take new settings does),
+    // and ends once that copy's window is there.
+    bool startsAgain = false;
 };
 
 class StandInCatalog {
@@ -57,6 +61,9 @@ public:
     ULONGLONG CloseTime() const;
     // How long its broadcast took to be answered, once it is over.
     std::optional<ULONGLONG> BroadcastTime() const;
+    // The window of the copy it started again, if it did and the copy runs;
+    // that copy is ended with this one.
+    HWND AgainWindow() const;
 
 private:
     static CatalogOptions Captioned(const std::string& caption) {
@@ -65,6 +72,7 @@ private:
         return options;
     }
     std::string Report() const;
+    DWORD AgainProcess() const;
     CatalogOptions options_;
     std::string report_;
     Process process_;
@@ -73,7 +81,7 @@ private:
 
 // standin.exe's entry: --caption TEXT [--hold FILE] [--linger MS]
 // [--marker FILE] [--report FILE] [--hang] [--stays] [--visible]
-// [--broadcast]; or
+// [--broadcast] [--starts-again]; or
 // --make-window,
 // which makes and destroys one window without limiting where DLLs are
 // loaded from. Ends by itself within a few minutes at the latest.

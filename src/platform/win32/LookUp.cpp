@@ -38,6 +38,20 @@ const ShellCalls& Shell() {
     return calls;
 }
 
+const NtCalls& Nt() {
+    static const NtCalls calls = [] {
+        NtCalls found;
+        const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+        LookUp(found.rtlUpcaseUnicodeChar, ntdll, "RtlUpcaseUnicodeChar");
+        LookUp(found.ntQueryObject, ntdll, "NtQueryObject");
+        LookUp(found.ntSetInformationFile, ntdll, "NtSetInformationFile");
+        LookUp(found.rtlNtStatusToDosError, ntdll, "RtlNtStatusToDosError");
+        LookUp(found.wineGetVersion, ntdll, "wine_get_version");
+        return found;
+    }();
+    return calls;
+}
+
 // The exe's test build that runs as on Windows 2000 finds none of them,
 // and takes every fallback; the shipped exe is built without this.
 #ifdef LATE_CALLS_AS_ON_WINDOWS_2000

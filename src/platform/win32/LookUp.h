@@ -33,6 +33,19 @@ struct NewerSystemCalls {
 // Looked up once, at the first call.
 const NewerSystemCalls& NewerCalls();
 
+// ntdll's, on every NT: a character in capitals as the system compares names
+// without regard to case; the name of the object a handle has open, and a
+// file's deletion through a handle, with the error number of a status; and
+// wine_get_version, which only Wine has.
+struct NtCalls {
+    WCHAR(WINAPI* rtlUpcaseUnicodeChar)(WCHAR) = nullptr;
+    LONG(WINAPI* ntQueryObject)(HANDLE, int, PVOID, ULONG, PULONG) = nullptr;
+    LONG(WINAPI* ntSetInformationFile)(HANDLE, PVOID, PVOID, ULONG, int) = nullptr;
+    ULONG(WINAPI* rtlNtStatusToDosError)(LONG) = nullptr;
+    const char*(CDECL* wineGetVersion)() = nullptr;
+};
+const NtCalls& Nt();
+
 // A DLL from the system folder, never a copy beside the exe or in the
 // current folder; it stays loaded. Null when the system has none.
 HMODULE LoadSystemDll(const wchar_t* name);
