@@ -203,10 +203,10 @@ void CALLBACK ShowTheBox(HWND, UINT, UINT_PTR timer, DWORD) {
 TEST(Toolkit, WhatWaitedInTheQueueIsHandledBeforeTheBoxShowsAndACallWaitsForItsPaint) {
     g_box.form = toolkit::NewForm(nullptr, kBoxCaption);
     toolkit::Control* button = toolkit::NewButton(g_box.form, "Queued");
-    toolkit::OnClick(button, [](toolkit::Control*) {
-        g_box.order.push_back(toolkit::ClickWasSent() ? "sent click" : "click");
+    toolkit::OnClick(button, [](toolkit::Control*, const toolkit::Click& click) {
+        g_box.order.push_back(click.maker == Maker::OtherProgram ? "sent click" : "click");
     });
-    toolkit::OnCloseQuery(g_box.form, [] {
+    toolkit::OnCloseQuery(g_box.form, [](std::uint32_t) {
         if (!g_box.closing) g_box.order.push_back("close");
         return g_box.closing;
     });
@@ -301,7 +301,7 @@ struct Early {
     HWND button = nullptr;
     std::vector<std::string> order;  // what the form saw, in turn
     DWORD shownAt = 0;
-    DWORD latestMade = 0;  // the latest WhenMade of a click or close
+    DWORD latestMade = 0;  // when the latest click or close was made, as told
     bool clickSent = false;
     bool boxStayed = false;  // the box was still up before the OK
     bool acted = false;
@@ -316,9 +316,9 @@ struct EarlyCase {
 
 const EarlyCase* g_earlyCase = nullptr;
 
-void Made(const char* what) {
+void Made(const char* what, std::uint32_t madeAt) {
     g_early.order.push_back(what);
-    g_early.latestMade = toolkit::WhenMade();
+    g_early.latestMade = madeAt;
 }
 
 DWORD WINAPI SendTheCloseNotice(LPVOID form) {
@@ -390,13 +390,13 @@ TEST_P(MadeBeforeTheBox, ActsOnTheFormNeverOnTheBox) {
     toolkit::SetClientSize(window, 600, 400);
     toolkit::CenterOnScreen(window);
     toolkit::Control* button = toolkit::NewButton(window, "Go");
-    toolkit::OnClick(button, [](toolkit::Control*) {
-        Made("click");
-        g_early.clickSent = toolkit::ClickWasSent();
+    toolkit::OnClick(button, [](toolkit::Control*, const toolkit::Click& click) {
+        Made("click", click.madeAt);
+        g_early.clickSent = click.maker == Maker::OtherProgram;
     });
-    toolkit::OnCloseQuery(window, [] {
+    toolkit::OnCloseQuery(window, [](std::uint32_t madeAt) {
         if (g_early.order.empty() || g_early.order.back() != "dismissed") {
-            Made("close");
+            Made("close", madeAt);
             return false;
         }
         return true;
@@ -436,7 +436,7 @@ struct MadeCase {
 struct Dating {
     DWORD madeAt = 0;     // when the case made its request
     DWORD handledAt = 0;  // when the form handled it
-    DWORD toldMade = 0;   // what WhenMade told then
+    DWORD toldMade = 0;   // when it was made, as the form was told
     bool handled = false;
 };
 Dating g_dating;
@@ -462,11 +462,11 @@ bool SentClose(HWND form, HWND) {
     return false;
 }
 
-void Handled() {
+void Handled(std::uint32_t madeAt) {
     if (g_dating.handled) return;
     g_dating.handled = true;
     g_dating.handledAt = GetTickCount();
-    g_dating.toldMade = toolkit::WhenMade();
+    g_dating.toldMade = madeAt;
 }
 
 // The request waits 300 ms before the loop can take it.
@@ -484,12 +484,12 @@ TEST_P(RequestDating, IsWhenTheRequestWasMade) {
     g_dating = Dating{};
     toolkit::Control* window = toolkit::NewForm(nullptr, kMadeCaption);
     toolkit::Control* button = toolkit::NewButton(window, "Exit");
-    toolkit::OnClick(button, [window](toolkit::Control*) {
-        Handled();
+    toolkit::OnClick(button, [window](toolkit::Control*, const toolkit::Click& click) {
+        Handled(click.madeAt);
         toolkit::PostCloseRequest(window);
     });
-    toolkit::OnCloseQuery(window, [] {
-        Handled();
+    toolkit::OnCloseQuery(window, [](std::uint32_t madeAt) {
+        Handled(madeAt);
         return true;
     });
     ASSERT_NE(SetTimer(nullptr, 0, 50, MakeTheRequest), 0u);
@@ -515,7 +515,7 @@ struct SentClick {
     HWND button = nullptr;
     DWORD answeredAt = 0;  // when the sender had its answer
     DWORD eventEndedAt = 0;
-    std::vector<bool> sent;  // ClickWasSent in each event
+    std::vector<bool> sent;  // whether each event was told another program made the click
 };
 SentClick g_sent;
 
@@ -551,8 +551,8 @@ void CALLBACK ClickFromAnotherThread(HWND, UINT, UINT_PTR timer, DWORD) {
 TEST(Toolkit, AClickAnotherThreadSendsIsAnsweredBeforeItsEventRuns) {
     toolkit::Control* window = toolkit::NewForm(nullptr, kSentCaption);
     toolkit::Control* button = toolkit::NewButton(window, "Sent");
-    toolkit::OnClick(button, [](toolkit::Control*) {
-        g_sent.sent.push_back(toolkit::ClickWasSent());
+    toolkit::OnClick(button, [](toolkit::Control*, const toolkit::Click& click) {
+        g_sent.sent.push_back(click.maker == Maker::OtherProgram);
         Sleep(1000);  // as a run that waits
         g_sent.eventEndedAt = GetTickCount();
     });
@@ -604,8 +604,8 @@ void CALLBACK OpenTheMenuFromAnotherThread(HWND, UINT, UINT_PTR timer, DWORD) {
 TEST(Toolkit, AClickHandledInAMenuAnotherThreadOpenedIsTheUsers) {
     toolkit::Control* window = toolkit::NewForm(nullptr, kMenuCaption);
     toolkit::Control* button = toolkit::NewButton(window, "Menu");
-    toolkit::OnClick(button, [](toolkit::Control*) {
-        g_menu.sent.push_back(toolkit::ClickWasSent());
+    toolkit::OnClick(button, [](toolkit::Control*, const toolkit::Click& click) {
+        g_menu.sent.push_back(click.maker == Maker::OtherProgram);
         g_menu.senderDoneAtTheClick = g_menu.senderDone;
         // The menu's loop takes the key and closes.
         PostMessageA(g_menu.form, WM_KEYDOWN, VK_ESCAPE, 1);

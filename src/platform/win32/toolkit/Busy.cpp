@@ -6,41 +6,33 @@
 
 namespace toolkit {
 
-namespace {
-
-int g_waitCursors = 0;  // live WaitCursor objects
-HCURSOR g_cursorBeforeBusy = nullptr;
-int g_sessionEndBlocks = 0;  // live SessionEndBlock objects
-
-}  // namespace
-
 bool ShowWaitCursor(UINT message) {
-    if (message != WM_SETCURSOR || g_waitCursors == 0) return false;
+    if (message != WM_SETCURSOR || State().busy.waitCursors == 0) return false;
     SetCursor(LoadCursorW(nullptr, IDC_WAIT));
     return true;
 }
 
-bool SessionEndPutOff() { return g_sessionEndBlocks > 0; }
+bool SessionEndPutOff() { return State().busy.sessionEndBlocks > 0; }
 
 WaitCursor::WaitCursor() {
     HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-    if (g_waitCursors++ == 0) g_cursorBeforeBusy = previous;
+    if (State().busy.waitCursors++ == 0) State().busy.cursorBeforeBusy = previous;
 }
 
 WaitCursor::~WaitCursor() {
-    if (--g_waitCursors == 0) SetCursor(g_cursorBeforeBusy);
+    if (--State().busy.waitCursors == 0) SetCursor(State().busy.cursorBeforeBusy);
 }
 
 // Systems before Vista have no reasons to show (LookUp.h). The form answers
 // the system's question itself, from the count (Controls.cpp).
 SessionEndBlock::SessionEndBlock(Control* window, const std::string& reason) : window_(window) {
-    ++g_sessionEndBlocks;
+    ++State().busy.sessionEndBlocks;
     const auto create = win32::NewerCalls().shutdownBlockReasonCreate;
     if (create && window_ && window_->handle) create(window_->handle, wtf8::ToSystem(reason).data());
 }
 
 SessionEndBlock::~SessionEndBlock() {
-    --g_sessionEndBlocks;
+    --State().busy.sessionEndBlocks;
     const auto destroy = win32::NewerCalls().shutdownBlockReasonDestroy;
     if (destroy && window_ && window_->handle) destroy(window_->handle);
 }
