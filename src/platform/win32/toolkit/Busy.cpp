@@ -6,8 +6,8 @@
 
 namespace toolkit {
 
-bool ShowWaitCursor(UINT message) {
-    if (message != WM_SETCURSOR || State().busy.waitCursors == 0) return false;
+bool ShowWaitCursor() {
+    if (State().busy.waitCursors == 0) return false;
     SetCursor(LoadCursorW(nullptr, IDC_WAIT));
     return true;
 }

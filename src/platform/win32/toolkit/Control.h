@@ -151,11 +151,6 @@ ToolkitState& State();
 
 // ---- What the rooms ask of each other ----------------------------------------------
 
-// Alt+F4 as the system reports it to the window with the focus.
-constexpr LPARAM kAltDown = LPARAM{1} << 29;
-inline bool IsAltF4(UINT message, WPARAM wParam, LPARAM lParam) {
-    return message == WM_SYSKEYDOWN && wParam == VK_F4 && (lParam & kAltDown);
-}
 
 // Our own windows only: their data is ours.
 inline Control* FromHandle(HWND handle) {
@@ -170,6 +165,8 @@ inline bool IsMessageBox(HWND window) {
 
 // Controls.cpp: creates the window's controls and shows it.
 void BringUp(Control* window);
+// Whether a WM_SYSKEYDOWN with these parameters is Alt+F4.
+bool IsAltF4(WPARAM key, LPARAM flags);
 // The close request of the window's top-level window, asked for now.
 void AskToClose(HWND window);
 // Hides a top-level window, frees what is tied to it, and destroys it.
@@ -183,9 +180,10 @@ void TakePendingStyles(Control* control);
 // The form laid out for the DPI of the screen it moved to (WM_DPICHANGED).
 LRESULT TakeTheNewDpi(Control* form, WPARAM wParam, LPARAM lParam);
 
-// Busy.cpp: while busy, the system's cursor requests (which arrive whenever
-// a nested loop runs) get the wait cursor; true when this one did.
-bool ShowWaitCursor(UINT message);
+// Busy.cpp: while busy, the system's cursor requests (WM_SETCURSOR, which
+// arrives whenever a nested loop runs) get the wait cursor; true when this
+// one did.
+bool ShowWaitCursor();
 // Whether a SessionEndBlock lives, which puts off the session's end.
 bool SessionEndPutOff();
 
@@ -211,6 +209,7 @@ public:
     MessageScope& operator=(const MessageScope&) = delete;
     ~MessageScope();
 
+    // Who made the message handled inside it, and when.
     const Origin& Made() const { return made_; }
 
 private:
@@ -229,9 +228,6 @@ public:
 private:
     Owned<HookKind> hook_;
 };
-// Runs the button's click event with the click's moment and maker; a
-// program that sent the click has its answer first.
-void HandleClick(Control* button, const Origin& made);
 
 // Input.cpp: while it lives, input made before the innermost box showed
 // that the box's loop reads acts on the window it was made for, never on

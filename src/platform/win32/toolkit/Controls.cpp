@@ -37,9 +37,9 @@ void ShowFocusCues(HWND handle) { SendMessageW(handle, WM_UPDATEUISTATE, MAKEWPA
 
 // Alt+F4 is a close request made when the key was pressed: asked for at
 // once, not posted for later as the system's default handling does, which
-// would date it by when the key was handled.
-bool CloseOnAltF4(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (!IsAltF4(message, wParam, lParam)) return false;
+// would date it by when the key was handled. True when it was.
+bool CloseOnAltF4(HWND handle, WPARAM key, LPARAM flags) {
+    if (!IsAltF4(key, flags)) return false;
     AskToClose(handle);
     return true;
 }
@@ -70,9 +70,13 @@ bool ChangesTransparentBox(UINT message, WPARAM wParam) {
 LRESULT ControlProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     const MessageScope scope(handle, message);
     Control* control = FromHandle(handle);
-    if (ShowWaitCursor(message)) return TRUE;
-    if (CloseOnAltF4(handle, message, wParam, lParam)) return 0;
     switch (message) {
+    case WM_SETCURSOR:
+        if (ShowWaitCursor()) return TRUE;
+        break;
+    case WM_SYSKEYDOWN:
+        if (CloseOnAltF4(handle, wParam, lParam)) return 0;
+        break;
     case WM_SETFOCUS:
         if (control->parent) control->parent->lastFocused = control;
         break;
@@ -120,11 +124,15 @@ Answer EndWithTheSession(Control* form, WPARAM ending) {
 // A button of the form was clicked. The system's push button tells its
 // parent so, with WM_COMMAND and BN_CLICKED, however the click came: the
 // mouse, Space while it had the focus, or another program's BM_CLICK. Here
-// the click becomes the button's click event.
+// the click becomes the button's click event, told when it was made and by
+// whom. A program that sends a click gets its answer first: the event may
+// run a whole uninstall with its box, which must not hold the sender up.
 Answer ClickTheButton(Control* form, const Origin& made, WPARAM wParam, LPARAM lParam) {
     if (HIWORD(wParam) != BN_CLICKED || !lParam) return std::nullopt;
     Control* sender = ChildOf(form, lParam);
-    if (sender && sender->click) HandleClick(sender, made);
+    if (!sender || !sender->click) return 0;
+    if (made.foreign) ReplyMessage(0);
+    sender->click(sender, Click{made.madeAt, made.foreign ? Maker::OtherProgram : Maker::User});
     return 0;
 }
 
@@ -166,10 +174,14 @@ Answer OfferNoSizingEdges(Control* form, HWND handle, WPARAM wParam, LPARAM lPar
 
 // `made`: who made the message, and when.
 LRESULT FormMessage(Control* form, const Origin& made, HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (ShowWaitCursor(message)) return TRUE;
-    if (CloseOnAltF4(handle, message, wParam, lParam)) return 0;
     Answer answer;
     switch (message) {
+    case WM_SETCURSOR:
+        if (ShowWaitCursor()) answer = TRUE;
+        break;
+    case WM_SYSKEYDOWN:
+        if (CloseOnAltF4(handle, wParam, lParam)) answer = 0;
+        break;
     case WM_CLOSE: answer = CloseIfAllowed(form, made); break;
     case WM_QUERYENDSESSION: answer = PutOffTheSessionEndWhileBusy(); break;
     case WM_ENDSESSION: answer = EndWithTheSession(form, wParam); break;
@@ -242,6 +254,11 @@ void CreateChild(Control* control) {
 }  // namespace
 
 void AskToClose(HWND window) { SendMessageW(GetAncestor(window, GA_ROOT), WM_SYSCOMMAND, SC_CLOSE, 0); }
+
+bool IsAltF4(WPARAM key, LPARAM flags) {
+    constexpr LPARAM kAltDown = LPARAM{1} << 29;
+    return key == VK_F4 && (flags & kAltDown) != 0;
+}
 
 void BringUp(Control* window) {
     TakePendingStyles(window);

@@ -84,7 +84,7 @@ Made WhatWasMade(BoxShowing& box, const MSG& message) {
     const HWND focus = box.focusBefore;
     switch (message.message) {
     case WM_SYSKEYDOWN:
-        if (IsAltF4(message.message, message.wParam, message.lParam)) return Made{UserInput::AltF4, focus};
+        if (IsAltF4(message.wParam, message.lParam)) return Made{UserInput::AltF4, focus};
         break;
     case WM_KEYDOWN:
         if (message.wParam == VK_SPACE && !(message.lParam & kWasDown) && IsPushButton(focus)) {

@@ -57,12 +57,4 @@ MessageScope::~MessageScope() {
     State().requests.origin = outer_;
 }
 
-// A program that sends a click gets its answer first: the event may run a
-// whole uninstall with its box, which must not hold the sender up, and an
-// uninstall it starts is then like one the user started.
-void HandleClick(Control* button, const Origin& made) {
-    if (made.foreign) ReplyMessage(0);
-    button->click(button, Click{made.madeAt, made.foreign ? Maker::OtherProgram : Maker::User});
-}
-
 }  // namespace toolkit
