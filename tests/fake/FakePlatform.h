@@ -3,7 +3,9 @@
 // Windows: entries, registry values and windows in plain containers, and
 // switches that make each failure the units must handle. Where an answer of
 // the system matters to the units, it is a row of the platform contract
-// (tests/contract/), which runs here and on the real system under Wine.
+// (tests/contract/), which runs here and on the real system under Wine; what
+// the toolkit tells them, a row of the toolkit contract
+// (tests/toolkit/ToolkitContract.cpp), run the same way.
 // One global state, set up, inspected and cleared through namespace fake.
 // Not thread-safe: the program has one thread.
 #pragma once

@@ -1,5 +1,5 @@
 // The run-time's start and end, shared by the toolkit, and the barrier
-// every procedure the system calls runs behind.
+// every window, hook and timer procedure of ours runs behind.
 #pragma once
 
 #include <windows.h>

@@ -151,7 +151,6 @@ ToolkitState& State();
 
 // ---- What the rooms ask of each other ----------------------------------------------
 
-
 // Our own windows only: their data is ours.
 inline Control* FromHandle(HWND handle) {
     return reinterpret_cast<Control*>(GetWindowLongPtrW(handle, GWLP_USERDATA));

@@ -165,6 +165,9 @@ void Run(Control*& window) {
     // Watched once the window is up: Wine's hooks cost a round trip to its
     // server at every message, and making and showing a window sends many.
     const SentMessageWatch watch;
+    // What the loop hands its messages to sets the flag, which cppcheck
+    // cannot see through State().
+    // cppcheck-suppress knownConditionTrueFalse
     while (!State().loop.terminated) {
         WaitMessage();
         DrainQueue();
