@@ -119,12 +119,7 @@ void MainForm::CarryOut(RunDecision decision) {
 void MainForm::UninstallAndReport() {
     // From the click until the result is on the screen: the wait cursor, and
     // the end of the user's session put off.
-    struct Busy {
-        explicit Busy(toolkit::Control* window) : sessionEnd(window, kSessionEndReason) {}
-        toolkit::WaitCursor cursor;
-        toolkit::SessionEndBlock sessionEnd;
-    };
-    std::optional<Busy> busy(std::in_place, Window);
+    std::optional<toolkit::Busy> busy(std::in_place, Window, kSessionEndReason);
     std::string text;
     try {
         text = Uninstall();

@@ -91,14 +91,15 @@ void PostCloseRequest(Control* window);
 // Alt+F4, the system menu, PostCloseRequest, another program's WM_CLOSE).
 void OnCloseQuery(Control* window, CloseQuery query);
 
-// While one lives, the end of the user's session is put off: the system is
-// asked to wait, and shows the reason for the window.
-class SessionEndBlock {
+// While one lives, the program is busy: the wait cursor shows over its
+// windows, and the end of the user's session is put off (the system is
+// asked to wait, and shows the reason for the window).
+class Busy {
 public:
-    SessionEndBlock(Control* window, const std::string& reason);
-    SessionEndBlock(const SessionEndBlock&) = delete;
-    SessionEndBlock& operator=(const SessionEndBlock&) = delete;
-    ~SessionEndBlock();
+    Busy(Control* window, const std::string& reason);
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+    ~Busy();
 
 private:
     Control* window_;
@@ -115,15 +116,6 @@ private:
 // answered (or, if it never shows, once it has gone).
 constexpr unsigned kQueueHandledMs = 1000;
 void ShowMessage(const std::string& text, const std::function<void(std::uint32_t shownAt)>& shown);
-
-// The wait cursor over the program's windows while it lives.
-class WaitCursor {
-public:
-    WaitCursor();
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-    ~WaitCursor();
-};
 
 // Shows the window and runs the message loop until it is closed; the window
 // is then destroyed and the reference cleared.

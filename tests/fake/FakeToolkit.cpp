@@ -26,8 +26,7 @@ struct ToolkitState {
     std::function<void()> beforeBoxShows;
     std::function<void()> whileBoxShows;
     std::function<void()> whenDrawn;  // the call CallWhenDrawn keeps
-    int busy = 0;  // live WaitCursor objects
-    int sessionEndBlocks = 0;
+    int busy = 0;  // live Busy objects
     int dpi = layout::kDesignDpi;
 };
 
@@ -151,7 +150,7 @@ bool RequestClose(toolkit::Control* window, std::uint32_t madeAt) {
 }
 
 bool QueryEndSession() {
-    const bool ends = t.sessionEndBlocks == 0;
+    const bool ends = t.busy == 0;
     detail::Record("query-end-session", "", ends);
     return ends;
 }
@@ -268,21 +267,13 @@ void ShowMessage(const std::string& text, const std::function<void(std::uint32_t
 
 void OnCloseQuery(Control* window, CloseQuery query) { window->closeQuery = std::move(query); }
 
-SessionEndBlock::SessionEndBlock(Control* window, const std::string& reason) : window_(window) {
-    ++t.sessionEndBlocks;
+Busy::Busy(Control* window, const std::string& reason) : window_(window) {
+    if (t.busy++ == 0) fake::detail::Record("cursor", "wait");
     fake::detail::Record("session-end-block", CaptionOf(window_) + "|" + reason);
 }
 
-SessionEndBlock::~SessionEndBlock() {
-    --t.sessionEndBlocks;
+Busy::~Busy() {
     fake::detail::Record("session-end-unblock", CaptionOf(window_));
-}
-
-WaitCursor::WaitCursor() {
-    if (t.busy++ == 0) fake::detail::Record("cursor", "wait");
-}
-
-WaitCursor::~WaitCursor() {
     if (--t.busy == 0) fake::detail::Record("cursor", "normal");
 }
 

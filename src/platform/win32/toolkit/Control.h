@@ -139,9 +139,8 @@ struct ToolkitState {
         int depth = 0;
     } requests;
     struct {
-        int waitCursors = 0;  // live WaitCursor objects
-        HCURSOR cursorBeforeBusy = nullptr;
-        int sessionEndBlocks = 0;  // live SessionEndBlock objects
+        int depth = 0;  // live Busy objects
+        HCURSOR cursorBefore = nullptr;  // the cursor before the first of them
     } busy;
 };
 
@@ -183,7 +182,7 @@ LRESULT TakeTheNewDpi(Control* form, WPARAM wParam, LPARAM lParam);
 // arrives whenever a nested loop runs) get the wait cursor; true when this
 // one did.
 bool ShowWaitCursor();
-// Whether a SessionEndBlock lives, which puts off the session's end.
+// Whether a Busy lives, which puts off the session's end.
 bool SessionEndPutOff();
 
 // Loop.cpp: how a close ends the loop: it ends once it has taken the quit
