@@ -119,6 +119,8 @@ struct SentNote {
     bool foreign = false;  // sent by another thread
 };
 
+// Each room's part under its name: loop (Loop.cpp), controls (Controls.cpp),
+// requests (Requests.cpp), busy (Busy.cpp).
 struct ToolkitState {
     struct {
         Control* mainWindow = nullptr;
