@@ -1,9 +1,7 @@
 #include "RunRule.h"
 
-#include "platform/Platform.h"
-
 bool RunRule::MadeDuringARun(std::uint32_t made) const {
-    return running_ || (boxes_ > 0 && platform::NoLaterThan(made, newestBoxAt_));
+    return running_ || (boxes_ > 0 && MadeBeforeTheBox(made, newestBoxAt_));
 }
 
 RunDecision RunRule::Start() {

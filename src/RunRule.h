@@ -30,10 +30,9 @@
 // BoxDismissed, which answers CloseNow where a close was kept.
 #pragma once
 
-#include <cstdint>
+#include "platform/Request.h"
 
-// Who made a request.
-enum class Maker { User, OtherProgram };
+#include <cstdint>
 
 // What happened, with its moment on platform::TickCount()'s clock.
 struct RunEvent {
@@ -66,14 +65,12 @@ public:
 
 private:
     // Made before the newest result box not yet dismissed came on the
-    // screen, or while an uninstall runs. The clock wraps, so moments are
-    // compared by their difference; a tie counts as before (nobody answers
-    // a box in the moment it appears).
+    // screen (MadeBeforeTheBox), or while an uninstall runs.
     bool MadeDuringARun(std::uint32_t made) const;
     RunDecision KeepClick();
     RunDecision Start();
 
-    bool running_ = false;   // from StartUninstall until its box is on the screen
+    bool running_ = false;   // from StartUninstall until its box is on the screen or it fails
     int boxes_ = 0;          // result boxes made or to be made, not yet dismissed
     std::uint32_t newestBoxAt_ = 0;  // when the newest of them came on the screen
     bool clickKept_ = false;   // a click on Uninstall the user made while one ran

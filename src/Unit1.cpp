@@ -95,26 +95,26 @@ void BuildMainWindow(MainForm*& form, toolkit::Control* parent) {
     SetText(self->InfoBox, kInfoText);
     MakeTransparent(self->InfoBox);
 
-    OnClick(self->UninstallButton, [self](Control* sender) { self->OnUninstallClick(sender); });
-    OnClick(self->ExitButton, [self](Control* sender) { self->OnExitClick(sender); });
-    OnCloseQuery(window, [self] { return self->OnCloseQuery(); });
+    OnClick(self->UninstallButton,
+            [self](Control* sender, const Click& click) { self->OnUninstallClick(sender, click); });
+    OnClick(self->ExitButton, [self](Control* sender, const Click& click) { self->OnExitClick(sender, click); });
+    OnCloseQuery(window, [self](std::uint32_t madeAt) { return self->OnCloseQuery(madeAt); });
 
     CenterOnScreen(window);
     FixSize(window);
     ClearBigIcon(window);
 }
 
-void MainForm::OnExitClick(toolkit::Control* /*sender*/) {
-    CarryOut(run_.Take({RunEvent::ExitClicked, toolkit::WhenMade()}));
+void MainForm::OnExitClick(toolkit::Control* /*sender*/, const toolkit::Click& click) {
+    CarryOut(run_.Take({RunEvent::ExitClicked, click.madeAt}));
 }
 
-bool MainForm::OnCloseQuery() {
-    return run_.Take({RunEvent::CloseRequested, toolkit::WhenMade()}) == RunDecision::CloseNow;
+bool MainForm::OnCloseQuery(std::uint32_t madeAt) {
+    return run_.Take({RunEvent::CloseRequested, madeAt}) == RunDecision::CloseNow;
 }
 
-void MainForm::OnUninstallClick(toolkit::Control* /*sender*/) {
-    const Maker maker = toolkit::ClickWasSent() ? Maker::OtherProgram : Maker::User;
-    CarryOut(run_.Take({RunEvent::UninstallClicked, toolkit::WhenMade(), maker}));
+void MainForm::OnUninstallClick(toolkit::Control* /*sender*/, const toolkit::Click& click) {
+    CarryOut(run_.Take({RunEvent::UninstallClicked, click.madeAt, click.maker}));
 }
 
 void MainForm::CarryOut(RunDecision decision) {
@@ -132,12 +132,7 @@ void MainForm::CarryOut(RunDecision decision) {
 void MainForm::UninstallAndReport() {
     // From the click until the result is on the screen: the wait cursor, and
     // the end of the user's session put off.
-    struct Busy {
-        explicit Busy(toolkit::Control* window) : sessionEnd(window, kSessionEndReason) {}
-        toolkit::WaitCursor cursor;
-        toolkit::SessionEndBlock sessionEnd;
-    };
-    std::optional<Busy> busy(std::in_place, Window);
+    std::optional<toolkit::Busy> busy(std::in_place, Window, kSessionEndReason);
     std::string text;
     try {
         text = Uninstall();

@@ -1,7 +1,7 @@
 # The host build: unit tests on the in-memory platform, and the registration
 # of every other check (the unit tests again under sanitizers, fuzz targets,
-# Wine end-to-end, the platform contract, the shipped exe's static checks,
-# analysers) so that one ctest run reports them all. A suite whose file is
+# Wine end-to-end, the platform and toolkit contracts, the shipped exe's
+# static checks, analysers) so that one ctest run reports them all. A suite whose file is
 # missing stops the configuration, and every entry has a time bound.
 enable_testing()
 # The other builds, where their presets put them (CMakePresets.json).
@@ -26,6 +26,7 @@ include(${CMAKE_SOURCE_DIR}/tests/unit/unit.cmake)
 include(${CMAKE_SOURCE_DIR}/tests/e2e/register.cmake)
 include(${CMAKE_SOURCE_DIR}/tests/static/register.cmake)
 include(${CMAKE_SOURCE_DIR}/tests/contract/contract.cmake)
+include(${CMAKE_SOURCE_DIR}/tests/toolkit/contract.cmake)
 
 if(NOT SANITIZE)
   # The whole program at once, every case named as it begins: a case that

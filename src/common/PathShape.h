@@ -1,7 +1,8 @@
 // A Windows path's shape, read in one place for every floor: the kind of
-// root it begins with and where its parts begin. The rule on which base is
-// safe to delete under, the walk and the Windows layer all ask here, so no
-// path is read two ways. Portable, like everything in common/.
+// root it begins with, where its parts begin and where its last part does.
+// The rule on which base is safe to delete under, the walk, the result box,
+// the reader of catalog.ini (the exe's folder) and the Windows layer all ask
+// here, so no path is read two ways. Portable, like everything in common/.
 #pragma once
 
 #include <cstddef>

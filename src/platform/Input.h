@@ -17,7 +17,7 @@
 // box, as on any window.
 #pragma once
 
-#include "platform/Platform.h"
+#include "platform/Request.h"
 
 #include <cstdint>
 
@@ -80,11 +80,10 @@ struct InputVerdict {
     InputRequest request;  // else: what it asks of the window it was made for
 };
 
-// Made after the box came on the screen it is the box's; made before, or at
-// that very moment (nobody answers a box in the moment it appears), it
-// makes the table's request where it was made.
+// Made after the box came on the screen it is the box's; made before
+// (MadeBeforeTheBox), it makes the table's request where it was made.
 inline InputVerdict Judge(const InputReadByTheBox& read, const BoxMoment& box) {
-    if (box.onScreen && !platform::NoLaterThan(read.madeAt, box.at)) return {true, InputRequest::Nothing};
+    if (box.onScreen && !MadeBeforeTheBox(read.madeAt, box.at)) return {true, InputRequest::Nothing};
     return {false, RequestOf(read.input)};
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/Platform.h"
+#include "platform/Request.h"
 
 #include <cstdint>
 #include <functional>
@@ -13,7 +14,21 @@ namespace toolkit {
 
 struct Control;  // a window or a control; owned by the toolkit
 
-using ClickEvent = std::function<void(Control* sender)>;
+// A click as its event gets it. `madeAt`, on platform::TickCount()'s clock,
+// is when the user pressed the key or button, or when the message was
+// posted, however long it then waited in the queue or behind a menu; for a
+// click another program sends, it is as it arrives. `maker` tells a click
+// another program sent (a robot's BM_CLICK) from one the user made (it
+// waited in the queue). Either way the sender has had its answer before the
+// event runs, so it is never held up by what the event waits for.
+struct Click {
+    std::uint32_t madeAt = 0;
+    Maker maker = Maker::User;
+};
+using ClickEvent = std::function<void(Control* sender, const Click& click)>;
+// Asked at a close request, with when it was made (as a click's); false
+// keeps the window open.
+using CloseQuery = std::function<bool(std::uint32_t madeAt)>;
 
 struct Font {
     std::string face;
@@ -59,18 +74,6 @@ void CenterText(Control* edit);
 void MakeTransparent(Control* edit);
 
 void OnClick(Control* button, ClickEvent event);
-// Inside a click event: whether another program sent the click (a robot's
-// BM_CLICK) rather than the user making it (it waited in the queue). Either
-// way the sender has had its answer before the event runs, so it is never
-// held up by what the event waits for.
-bool ClickWasSent();
-
-// Inside a click event or a close query: when the request it answers was
-// made, on platform::TickCount()'s clock. That is when the user pressed the
-// key or button, or when the message was posted, however long it then
-// waited in the queue or behind a menu; for a message another program
-// sends, it is now.
-std::uint32_t WhenMade();
 
 // Calls `call` from the message loop that runs then, once what is on the
 // screen has been drawn (a box just shown is readable first). One call waits
@@ -85,18 +88,18 @@ void AddDisposal(Control* window, std::function<void()> dispose);
 // request is handled at once instead of being lost.
 void PostCloseRequest(Control* window);
 // Asked at each close request that reaches the main window (its close box,
-// Alt+F4, the system menu, PostCloseRequest, another program's WM_CLOSE);
-// false keeps it open.
-void OnCloseQuery(Control* window, std::function<bool()> query);
+// Alt+F4, the system menu, PostCloseRequest, another program's WM_CLOSE).
+void OnCloseQuery(Control* window, CloseQuery query);
 
-// While one lives, the end of the user's session is put off: the system is
-// asked to wait, and shows the reason for the window.
-class SessionEndBlock {
+// While one lives, the program is busy: the wait cursor shows over its
+// windows, and the end of the user's session is put off (the system is
+// asked to wait, and shows the reason for the window).
+class Busy {
 public:
-    SessionEndBlock(Control* window, const std::string& reason);
-    SessionEndBlock(const SessionEndBlock&) = delete;
-    SessionEndBlock& operator=(const SessionEndBlock&) = delete;
-    ~SessionEndBlock();
+    Busy(Control* window, const std::string& reason);
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+    ~Busy();
 
 private:
     Control* window_;
@@ -113,15 +116,6 @@ private:
 // answered (or, if it never shows, once it has gone).
 constexpr unsigned kQueueHandledMs = 1000;
 void ShowMessage(const std::string& text, const std::function<void(std::uint32_t shownAt)>& shown);
-
-// The wait cursor over the program's windows while it lives.
-class WaitCursor {
-public:
-    WaitCursor();
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-    ~WaitCursor();
-};
 
 // Shows the window and runs the message loop until it is closed; the window
 // is then destroyed and the reference cleared.

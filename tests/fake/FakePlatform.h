@@ -3,7 +3,9 @@
 // Windows: entries, registry values and windows in plain containers, and
 // switches that make each failure the units must handle. Where an answer of
 // the system matters to the units, it is a row of the platform contract
-// (tests/contract/), which runs here and on the real system under Wine.
+// (tests/contract/), which runs here and on the real system under Wine; what
+// the toolkit tells them, a row of the toolkit contract
+// (tests/toolkit/ToolkitContract.cpp), run the same way.
 // One global state, set up, inspected and cleared through namespace fake.
 // Not thread-safe: the program has one thread.
 #pragma once
@@ -58,7 +60,7 @@ struct Control {
     unsigned flags = 0;
     ClickEvent click;
     std::vector<std::function<void()>> disposals;
-    std::function<bool()> closeQuery;
+    CloseQuery closeQuery;
     int closeRequests = 0;  // PostCloseRequest calls
 };
 
@@ -252,12 +254,12 @@ platform::WindowHandle ApplicationHandle();
 const std::vector<toolkit::Control*>& Controls();  // in creation order
 // Calls the control's click event as the toolkit does for a click the user
 // made, now or at an earlier moment (one read late: it waited in the queue
-// or behind a menu); false when it has none. toolkit::WhenMade tells that
-// moment inside the event.
+// or behind a menu), handing it that moment and the user as its maker;
+// false when it has none.
 bool Click(toolkit::Control* control);
 bool Click(toolkit::Control* control, std::uint32_t madeAt);
-// The same for a click another program sends (toolkit::ClickWasSent), made
-// as it is sent.
+// The same for a click another program sends: made as it is sent, by
+// another program.
 bool SendClick(toolkit::Control* control);
 // Runs inside toolkit::Run while the window is up (stands for the user).
 void SetRunHook(std::function<void(toolkit::Control*)> hook);
@@ -281,8 +283,9 @@ constexpr std::uint32_t kBoxShownMs = 500;
 void BeforeBoxShows(std::function<void()> hook);
 void WhileBoxShows(std::function<void()> hook);
 // A close request reaching the window (WM_CLOSE), made now or at an earlier
-// moment (posted, and read late): true when it may close, and the program's
-// message loop is then told to end.
+// moment (posted, and read late), that moment handed to its close query:
+// true when it may close, and the program's message loop is then told to
+// end.
 bool RequestClose(toolkit::Control* window);
 bool RequestClose(toolkit::Control* window, std::uint32_t madeAt);
 // What the window answers when the session is about to end: true, it may.

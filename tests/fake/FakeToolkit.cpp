@@ -1,5 +1,6 @@
 // The toolkit half of the fake: windows and controls as plain records, click
-// events and close requests called by hand with the moment they were made,
+// events and close requests called by hand with the moment they were made
+// (and a click with its maker), handed to the program as arguments,
 // message boxes and close requests logged. It reports and obeys as the
 // toolkit does; what a request means is the program's own rule.
 #include "FakePlatform.h"
@@ -9,7 +10,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <utility>
 
 namespace {
@@ -26,10 +26,7 @@ struct ToolkitState {
     std::function<void()> beforeBoxShows;
     std::function<void()> whileBoxShows;
     std::function<void()> whenDrawn;  // the call CallWhenDrawn keeps
-    std::optional<std::uint32_t> madeAt;  // of the request being handled; none: made now
-    int busy = 0;  // live WaitCursor objects
-    int sessionEndBlocks = 0;
-    bool clickSent = false;  // of the click event running now
+    int busy = 0;  // live Busy objects
     int dpi = layout::kDesignDpi;
 };
 
@@ -74,27 +71,13 @@ void Place(toolkit::Control* control) {
 
 std::string CaptionOf(const toolkit::Control* control) { return control ? control->text : std::string(); }
 
-// Handling a request made at this moment.
-class Handling {
-public:
-    explicit Handling(std::uint32_t madeAt) : outer_(t.madeAt) { t.madeAt = madeAt; }
-    Handling(const Handling&) = delete;
-    Handling& operator=(const Handling&) = delete;
-    ~Handling() { t.madeAt = outer_; }
-
-private:
-    std::optional<std::uint32_t> outer_;
-};
-
-bool ClickAs(toolkit::Control* control, bool sent, std::uint32_t madeAt) {
-    fake::detail::Record(sent ? "sent-click" : "click", control->text, static_cast<bool>(control->click));
+bool ClickAs(toolkit::Control* control, Maker maker, std::uint32_t madeAt) {
+    fake::detail::Record(maker == Maker::OtherProgram ? "sent-click" : "click", control->text,
+                         static_cast<bool>(control->click));
     if (!control->click) return false;
-    toolkit::ClickEvent event = control->click;  // the handler may outlive nothing it needs
-    const bool outer = t.clickSent;
-    t.clickSent = sent;
-    const Handling handling(madeAt);
-    event(control);
-    t.clickSent = outer;
+    // A copy runs: the event may bind another in its place while it runs.
+    const toolkit::ClickEvent event = control->click;
+    event(control, toolkit::Click{madeAt, maker});
     return true;
 }
 
@@ -141,11 +124,11 @@ platform::WindowHandle ApplicationHandle() { return g_application.Handle(); }
 
 const std::vector<toolkit::Control*>& Controls() { return t.controls; }
 
-bool Click(toolkit::Control* control) { return ClickAs(control, false, Now()); }
+bool Click(toolkit::Control* control) { return ClickAs(control, Maker::User, Now()); }
 
-bool Click(toolkit::Control* control, std::uint32_t madeAt) { return ClickAs(control, false, madeAt); }
+bool Click(toolkit::Control* control, std::uint32_t madeAt) { return ClickAs(control, Maker::User, madeAt); }
 
-bool SendClick(toolkit::Control* control) { return ClickAs(control, true, Now()); }
+bool SendClick(toolkit::Control* control) { return ClickAs(control, Maker::OtherProgram, Now()); }
 
 void SetRunHook(std::function<void(toolkit::Control*)> hook) { t.runHook = std::move(hook); }
 
@@ -160,15 +143,14 @@ void WhileBoxShows(std::function<void()> hook) { t.whileBoxShows = std::move(hoo
 bool RequestClose(toolkit::Control* window) { return RequestClose(window, Now()); }
 
 bool RequestClose(toolkit::Control* window, std::uint32_t madeAt) {
-    const Handling handling(madeAt);
-    const bool closes = !window->closeQuery || window->closeQuery();
+    const bool closes = !window->closeQuery || window->closeQuery(madeAt);
     detail::Record("close-query", window->text, closes);
     if (closes && window == t.mainWindow) detail::Record("quit", "");
     return closes;
 }
 
 bool QueryEndSession() {
-    const bool ends = t.sessionEndBlocks == 0;
+    const bool ends = t.busy == 0;
     detail::Record("query-end-session", "", ends);
     return ends;
 }
@@ -256,10 +238,6 @@ void MakeTransparent(Control* edit) { edit->flags |= cfTransparent; }
 
 void OnClick(Control* button, ClickEvent event) { button->click = std::move(event); }
 
-bool ClickWasSent() { return t.clickSent; }
-
-std::uint32_t WhenMade() { return t.madeAt.value_or(fake::Now()); }
-
 void CallWhenDrawn(Control* window, std::function<void()> call) {
     fake::detail::Record("when-drawn", CaptionOf(window));
     t.whenDrawn = std::move(call);
@@ -287,23 +265,15 @@ void ShowMessage(const std::string& text, const std::function<void(std::uint32_t
     fake::detail::Record("message-closed", "");
 }
 
-void OnCloseQuery(Control* window, std::function<bool()> query) { window->closeQuery = std::move(query); }
+void OnCloseQuery(Control* window, CloseQuery query) { window->closeQuery = std::move(query); }
 
-SessionEndBlock::SessionEndBlock(Control* window, const std::string& reason) : window_(window) {
-    ++t.sessionEndBlocks;
+Busy::Busy(Control* window, const std::string& reason) : window_(window) {
+    if (t.busy++ == 0) fake::detail::Record("cursor", "wait");
     fake::detail::Record("session-end-block", CaptionOf(window_) + "|" + reason);
 }
 
-SessionEndBlock::~SessionEndBlock() {
-    --t.sessionEndBlocks;
+Busy::~Busy() {
     fake::detail::Record("session-end-unblock", CaptionOf(window_));
-}
-
-WaitCursor::WaitCursor() {
-    if (t.busy++ == 0) fake::detail::Record("cursor", "wait");
-}
-
-WaitCursor::~WaitCursor() {
     if (--t.busy == 0) fake::detail::Record("cursor", "normal");
 }
 

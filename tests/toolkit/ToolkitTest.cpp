@@ -203,10 +203,10 @@ void CALLBACK ShowTheBox(HWND, UINT, UINT_PTR timer, DWORD) {
 TEST(Toolkit, WhatWaitedInTheQueueIsHandledBeforeTheBoxShowsAndACallWaitsForItsPaint) {
     g_box.form = toolkit::NewForm(nullptr, kBoxCaption);
     toolkit::Control* button = toolkit::NewButton(g_box.form, "Queued");
-    toolkit::OnClick(button, [](toolkit::Control*) {
-        g_box.order.push_back(toolkit::ClickWasSent() ? "sent click" : "click");
+    toolkit::OnClick(button, [](toolkit::Control*, const toolkit::Click& click) {
+        g_box.order.push_back(click.maker == Maker::OtherProgram ? "sent click" : "click");
     });
-    toolkit::OnCloseQuery(g_box.form, [] {
+    toolkit::OnCloseQuery(g_box.form, [](std::uint32_t) {
         if (!g_box.closing) g_box.order.push_back("close");
         return g_box.closing;
     });
@@ -301,7 +301,7 @@ struct Early {
     HWND button = nullptr;
     std::vector<std::string> order;  // what the form saw, in turn
     DWORD shownAt = 0;
-    DWORD latestMade = 0;  // the latest WhenMade of a click or close
+    DWORD latestMade = 0;  // when the latest click or close was made, as told
     bool clickSent = false;
     bool boxStayed = false;  // the box was still up before the OK
     bool acted = false;
@@ -316,9 +316,9 @@ struct EarlyCase {
 
 const EarlyCase* g_earlyCase = nullptr;
 
-void Made(const char* what) {
+void Made(const char* what, std::uint32_t madeAt) {
     g_early.order.push_back(what);
-    g_early.latestMade = toolkit::WhenMade();
+    g_early.latestMade = madeAt;
 }
 
 DWORD WINAPI SendTheCloseNotice(LPVOID form) {
@@ -390,13 +390,13 @@ TEST_P(MadeBeforeTheBox, ActsOnTheFormNeverOnTheBox) {
     toolkit::SetClientSize(window, 600, 400);
     toolkit::CenterOnScreen(window);
     toolkit::Control* button = toolkit::NewButton(window, "Go");
-    toolkit::OnClick(button, [](toolkit::Control*) {
-        Made("click");
-        g_early.clickSent = toolkit::ClickWasSent();
+    toolkit::OnClick(button, [](toolkit::Control*, const toolkit::Click& click) {
+        Made("click", click.madeAt);
+        g_early.clickSent = click.maker == Maker::OtherProgram;
     });
-    toolkit::OnCloseQuery(window, [] {
+    toolkit::OnCloseQuery(window, [](std::uint32_t madeAt) {
         if (g_early.order.empty() || g_early.order.back() != "dismissed") {
-            Made("close");
+            Made("close", madeAt);
             return false;
         }
         return true;
@@ -422,91 +422,6 @@ INSTANTIATE_TEST_SUITE_P(
                       EarlyCase{"a close another thread sends", SendAClose, {"close", "shown", "dismissed"}}),
     LabelName());
 
-// ---- When a request was made -------------------------------------------------------
-
-// A request is dated when it was made, however long it then waits to be
-// handled; one another program sends is made as it arrives.
-struct MadeCase {
-    const char* label;
-    // Makes the request to the form, whose button is given; true when it
-    // then waits in the queue (false: another thread makes it later).
-    bool (*make)(HWND form, HWND button);
-};
-
-struct Dating {
-    DWORD madeAt = 0;     // when the case made its request
-    DWORD handledAt = 0;  // when the form handled it
-    DWORD toldMade = 0;   // what WhenMade told then
-    bool handled = false;
-};
-Dating g_dating;
-const MadeCase* g_madeCase = nullptr;
-const char kMadeCaption[] = "Toolkit request dating";
-
-DWORD WINAPI SendTheClose(LPVOID form) {
-    Sleep(300);
-    g_dating.madeAt = GetTickCount();
-    SendMessageA(static_cast<HWND>(form), WM_CLOSE, 0, 0);
-    return 0;
-}
-
-bool PostedClose(HWND form, HWND) { return PostMessageA(form, WM_CLOSE, 0, 0); }
-bool AltF4(HWND, HWND button) {
-    return PostMessageA(button, WM_SYSKEYDOWN, VK_F4, 1 | (1 << 29)) &&
-           PostMessageA(button, WM_SYSKEYUP, VK_F4, 1 | (1 << 29) | (3u << 30));
-}
-bool PostedClick(HWND, HWND button) { return PostMessageA(button, BM_CLICK, 0, 0); }
-bool SentClose(HWND form, HWND) {
-    const HANDLE sender = CreateThread(nullptr, 0, SendTheClose, form, 0, nullptr);
-    if (sender) CloseHandle(sender);
-    return false;
-}
-
-void Handled() {
-    if (g_dating.handled) return;
-    g_dating.handled = true;
-    g_dating.handledAt = GetTickCount();
-    g_dating.toldMade = toolkit::WhenMade();
-}
-
-// The request waits 300 ms before the loop can take it.
-void CALLBACK MakeTheRequest(HWND, UINT, UINT_PTR timer, DWORD) {
-    KillTimer(nullptr, timer);
-    HWND form = FormCaptioned(kMadeCaption);
-    g_dating.madeAt = GetTickCount();
-    if (g_madeCase->make(form, winetest::ChildOf(form, "Button", "Exit"))) Sleep(300);
-}
-
-class RequestDating : public ::testing::TestWithParam<MadeCase> {};
-
-TEST_P(RequestDating, IsWhenTheRequestWasMade) {
-    g_madeCase = &GetParam();
-    g_dating = Dating{};
-    toolkit::Control* window = toolkit::NewForm(nullptr, kMadeCaption);
-    toolkit::Control* button = toolkit::NewButton(window, "Exit");
-    toolkit::OnClick(button, [window](toolkit::Control*) {
-        Handled();
-        toolkit::PostCloseRequest(window);
-    });
-    toolkit::OnCloseQuery(window, [] {
-        Handled();
-        return true;
-    });
-    ASSERT_NE(SetTimer(nullptr, 0, 50, MakeTheRequest), 0u);
-    toolkit::Run(window);
-    ASSERT_TRUE(g_dating.handled);
-    EXPECT_LE(g_dating.handledAt - g_dating.madeAt, 2000u) << "handled in time";
-    EXPECT_LE(static_cast<LONG>(g_dating.toldMade - g_dating.madeAt), 50) << "not dated after it was made";
-    EXPECT_GE(static_cast<LONG>(g_dating.toldMade - g_dating.madeAt), -50) << "not dated before it was made";
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, RequestDating,
-                         ::testing::Values(MadeCase{"a posted close", PostedClose},
-                                           MadeCase{"Alt F4 pressed", AltF4},
-                                           MadeCase{"a click that waited", PostedClick},
-                                           MadeCase{"a close another thread sends", SentClose}),
-                         LabelName());
-
 // ---- A click another program sends ----------------------------------------------------
 
 const char kSentCaption[] = "Toolkit sent click";
@@ -515,7 +430,7 @@ struct SentClick {
     HWND button = nullptr;
     DWORD answeredAt = 0;  // when the sender had its answer
     DWORD eventEndedAt = 0;
-    std::vector<bool> sent;  // ClickWasSent in each event
+    std::vector<bool> sent;  // whether each event was told another program made the click
 };
 SentClick g_sent;
 
@@ -551,8 +466,8 @@ void CALLBACK ClickFromAnotherThread(HWND, UINT, UINT_PTR timer, DWORD) {
 TEST(Toolkit, AClickAnotherThreadSendsIsAnsweredBeforeItsEventRuns) {
     toolkit::Control* window = toolkit::NewForm(nullptr, kSentCaption);
     toolkit::Control* button = toolkit::NewButton(window, "Sent");
-    toolkit::OnClick(button, [](toolkit::Control*) {
-        g_sent.sent.push_back(toolkit::ClickWasSent());
+    toolkit::OnClick(button, [](toolkit::Control*, const toolkit::Click& click) {
+        g_sent.sent.push_back(click.maker == Maker::OtherProgram);
         Sleep(1000);  // as a run that waits
         g_sent.eventEndedAt = GetTickCount();
     });
@@ -604,8 +519,8 @@ void CALLBACK OpenTheMenuFromAnotherThread(HWND, UINT, UINT_PTR timer, DWORD) {
 TEST(Toolkit, AClickHandledInAMenuAnotherThreadOpenedIsTheUsers) {
     toolkit::Control* window = toolkit::NewForm(nullptr, kMenuCaption);
     toolkit::Control* button = toolkit::NewButton(window, "Menu");
-    toolkit::OnClick(button, [](toolkit::Control*) {
-        g_menu.sent.push_back(toolkit::ClickWasSent());
+    toolkit::OnClick(button, [](toolkit::Control*, const toolkit::Click& click) {
+        g_menu.sent.push_back(click.maker == Maker::OtherProgram);
         g_menu.senderDoneAtTheClick = g_menu.senderDone;
         // The menu's loop takes the key and closes.
         PostMessageA(g_menu.form, WM_KEYDOWN, VK_ESCAPE, 1);

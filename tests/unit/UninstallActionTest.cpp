@@ -1031,7 +1031,7 @@ TEST_F(UninstallAction, WorksOnABareFormToo) {
     Catalog(kAppData);
     fake::MakeFile(kAppData + "\\Trovamix\\x.txt");
     MainForm form;
-    form.OnUninstallClick(nullptr);
+    form.OnUninstallClick(nullptr, toolkit::Click{fake::Now(), Maker::User});
     EXPECT_FALSE(fake::Exists(kDataFolder));
     EXPECT_THAT(fake::Messages(), ::testing::SizeIs(1));
     EXPECT_EQ(fake::Messages()[0].text, kSuccess);

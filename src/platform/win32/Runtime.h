@@ -1,5 +1,8 @@
-// The run-time's start and end, shared by the toolkit.
+// The run-time's start and end, shared by the toolkit, and the barrier
+// every window, hook and timer procedure of ours runs behind.
 #pragma once
+
+#include <windows.h>
 
 #include <exception>
 
@@ -13,13 +16,25 @@ namespace runtime {
 // Stops the run-time (the application window goes) and ends the process.
 [[noreturn]] void EndProgram(int code) noexcept;
 
+template <auto Body>
+struct Barrier;
+
+template <typename Result, typename... Arguments, Result (*Body)(Arguments...)>
+struct Barrier<Body> {
+    static Result CALLBACK Call(Arguments... arguments) noexcept {
+        try {
+            return Body(arguments...);
+        } catch (...) {
+            ReportAndEnd(std::current_exception());
+        }
+    }
+};
+
 }  // namespace runtime
 
-// Every window procedure of ours runs its body through this, so that no
-// error unwinds into the system's frames.
-#define RUNTIME_GUARD_BEGIN try {
-#define RUNTIME_GUARD_END                                   \
-    }                                                       \
-    catch (...) {                                           \
-        runtime::ReportAndEnd(std::current_exception());    \
-    }
+// What the system is given for a window, hook or timer procedure of ours:
+// the body with the system's calling convention, behind the one barrier, so
+// that no error unwinds into the system's frames (it ends the program with
+// the error report instead).
+template <auto Body>
+constexpr auto Guarded = &runtime::Barrier<Body>::Call;

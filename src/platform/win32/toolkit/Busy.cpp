@@ -6,43 +6,29 @@
 
 namespace toolkit {
 
-namespace {
-
-int g_waitCursors = 0;  // live WaitCursor objects
-HCURSOR g_cursorBeforeBusy = nullptr;
-int g_sessionEndBlocks = 0;  // live SessionEndBlock objects
-
-}  // namespace
-
-bool ShowWaitCursor(UINT message) {
-    if (message != WM_SETCURSOR || g_waitCursors == 0) return false;
+bool ShowWaitCursor() {
+    if (State().busy.depth == 0) return false;
     SetCursor(LoadCursorW(nullptr, IDC_WAIT));
     return true;
 }
 
-bool SessionEndPutOff() { return g_sessionEndBlocks > 0; }
-
-WaitCursor::WaitCursor() {
-    HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-    if (g_waitCursors++ == 0) g_cursorBeforeBusy = previous;
-}
-
-WaitCursor::~WaitCursor() {
-    if (--g_waitCursors == 0) SetCursor(g_cursorBeforeBusy);
-}
+bool SessionEndPutOff() { return State().busy.depth > 0; }
 
 // Systems before Vista have no reasons to show (LookUp.h). The form answers
 // the system's question itself, from the count (Controls.cpp).
-SessionEndBlock::SessionEndBlock(Control* window, const std::string& reason) : window_(window) {
-    ++g_sessionEndBlocks;
+Busy::Busy(Control* window, const std::string& reason) : window_(window) {
+    auto& busy = State().busy;
+    HCURSOR previous = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+    if (busy.depth++ == 0) busy.cursorBefore = previous;
     const auto create = win32::NewerCalls().shutdownBlockReasonCreate;
     if (create && window_ && window_->handle) create(window_->handle, wtf8::ToSystem(reason).data());
 }
 
-SessionEndBlock::~SessionEndBlock() {
-    --g_sessionEndBlocks;
+Busy::~Busy() {
     const auto destroy = win32::NewerCalls().shutdownBlockReasonDestroy;
     if (destroy && window_ && window_->handle) destroy(window_->handle);
+    auto& busy = State().busy;
+    if (--busy.depth == 0) SetCursor(busy.cursorBefore);
 }
 
 }  // namespace toolkit

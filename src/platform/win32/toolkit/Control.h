@@ -1,11 +1,13 @@
-// The record behind each window and control of the toolkit, and what the
-// toolkit's rooms ask of each other. Each room keeps its own state:
+// The record behind each window and control of the toolkit, the toolkit's
+// state, and what the toolkit's rooms ask of each other. The rooms:
 // Controls.cpp (windows, controls and their window procedures),
 // Placement.cpp (sizes, places, styles, fonts and DPI), Loop.cpp (the
 // message loop, how it ends, the message box and the call made once it is
 // drawn), Busy.cpp (the wait cursor and the sign-out block), Requests.cpp
 // (who made the request being handled, and when) and Input.cpp (what the
-// user typed or clicked before a box showed, read by the box's loop).
+// user typed or clicked before a box showed, read by the box's loop). The
+// state is one object for the program's run, which the loop owns; each
+// room keeps its own part of it.
 #pragma once
 
 #include "platform/Layout.h"
@@ -73,7 +75,7 @@ struct Control {
 
     // Of a top-level window.
     std::vector<std::function<void()>> disposals;
-    std::function<bool()> closeQuery;
+    CloseQuery closeQuery;
     Control* lastFocused = nullptr;
     bool fixed = false;
     SIZE fixedSize{};
@@ -111,6 +113,47 @@ struct BoxShowing {
     bool spacePressRead = false;
 };
 
+// ---- The toolkit's state ----------------------------------------------------------
+
+// The note the hook takes of a message about to be sent to a window
+// procedure (Requests.cpp).
+struct SentNote {
+    HWND window = nullptr;
+    UINT message = 0;
+    bool foreign = false;  // sent by another thread
+};
+
+// Each room's part under its name: loop (Loop.cpp), controls (Controls.cpp),
+// requests (Requests.cpp), busy (Busy.cpp).
+struct ToolkitState {
+    struct {
+        Control* mainWindow = nullptr;
+        // Set when the loop takes WM_QUIT, and at ShutDown: the loop ends
+        // once the queue is drained.
+        bool terminated = false;
+        BoxShowing* box = nullptr;  // the innermost message box being shown
+        std::function<void()> whenDrawn;  // the call CallWhenDrawn keeps for the form's timer
+    } loop;
+    struct {
+        bool formClassRegistered = false;
+    } controls;
+    struct {
+        SentNote sentNote;
+        bool watchingSent = false;  // a SentMessageWatch lives
+        // Of the message our window procedures handle now; depth counts them.
+        Origin origin;
+        int depth = 0;
+    } requests;
+    struct {
+        int depth = 0;  // live Busy objects
+        HCURSOR cursorBefore = nullptr;  // the cursor before the first of them
+    } busy;
+};
+
+// Loop.cpp: the one state, made at its first use (before the first window)
+// and kept until the program ends.
+ToolkitState& State();
+
 // ---- What the rooms ask of each other ----------------------------------------------
 
 // Our own windows only: their data is ours.
@@ -126,6 +169,8 @@ inline bool IsMessageBox(HWND window) {
 
 // Controls.cpp: creates the window's controls and shows it.
 void BringUp(Control* window);
+// Whether a WM_SYSKEYDOWN with these parameters is Alt+F4.
+bool IsAltF4(WPARAM key, LPARAM flags);
 // The close request of the window's top-level window, asked for now.
 void AskToClose(HWND window);
 // Hides a top-level window, frees what is tied to it, and destroys it.
@@ -140,10 +185,11 @@ void TakePendingStyles(Control* control);
 // The form laid out for the DPI of the screen it moved to (WM_DPICHANGED).
 LRESULT TakeTheNewDpi(Control* form, WPARAM wParam, LPARAM lParam);
 
-// Busy.cpp: while busy, the system's cursor requests (which arrive whenever
-// a nested loop runs) get the wait cursor; true when this one did.
-bool ShowWaitCursor(UINT message);
-// Whether a SessionEndBlock lives, which puts off the session's end.
+// Busy.cpp: while busy, the system's cursor requests (WM_SETCURSOR, which
+// arrives whenever a nested loop runs) get the wait cursor; true when this
+// one did.
+bool ShowWaitCursor();
+// Whether a Busy lives, which puts off the session's end.
 bool SessionEndPutOff();
 
 // Loop.cpp: how a close ends the loop: it ends once it has taken the quit
@@ -157,8 +203,8 @@ void ShutDown(Control* window);
 BoxShowing* InnermostBox();
 
 // Requests.cpp: each of our window procedures handles its message inside
-// one, so that a click or a close query can tell who made its request, and
-// when.
+// one, which tells who made the message, and when, so that its click or
+// close query is handed both.
 class MessageScope {
 public:
     MessageScope(HWND window, UINT message);
@@ -168,7 +214,11 @@ public:
     MessageScope& operator=(const MessageScope&) = delete;
     ~MessageScope();
 
+    // Who made the message handled inside it, and when.
+    const Origin& Made() const { return made_; }
+
 private:
+    Origin made_;
     Origin outer_;
 };
 // Notes each message sent to the thread while it lives. Until one does, the
@@ -183,9 +233,6 @@ public:
 private:
     Owned<HookKind> hook_;
 };
-// Runs the button's click event; a program that sent the click has its
-// answer first.
-void HandleClick(Control* button);
 
 // Input.cpp: while it lives, input made before the innermost box showed
 // that the box's loop reads acts on the window it was made for, never on

@@ -37,9 +37,9 @@ void ShowFocusCues(HWND handle) { SendMessageW(handle, WM_UPDATEUISTATE, MAKEWPA
 
 // Alt+F4 is a close request made when the key was pressed: asked for at
 // once, not posted for later as the system's default handling does, which
-// would date it by when the key was handled.
-bool CloseOnAltF4(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message != WM_SYSKEYDOWN || wParam != VK_F4 || !(lParam & (LPARAM{1} << 29))) return false;
+// would date it by when the key was handled. True when it was.
+bool CloseOnAltF4(HWND handle, WPARAM key, LPARAM flags) {
+    if (!IsAltF4(key, flags)) return false;
     AskToClose(handle);
     return true;
 }
@@ -67,13 +67,16 @@ bool ChangesTransparentBox(UINT message, WPARAM wParam) {
     }
 }
 
-LRESULT CALLBACK ControlProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
-    RUNTIME_GUARD_BEGIN
+LRESULT ControlProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     const MessageScope scope(handle, message);
     Control* control = FromHandle(handle);
-    if (ShowWaitCursor(message)) return TRUE;
-    if (CloseOnAltF4(handle, message, wParam, lParam)) return 0;
     switch (message) {
+    case WM_SETCURSOR:
+        if (ShowWaitCursor()) return TRUE;
+        break;
+    case WM_SYSKEYDOWN:
+        if (CloseOnAltF4(handle, wParam, lParam)) return 0;
+        break;
     case WM_SETFOCUS:
         if (control->parent) control->parent->lastFocused = control;
         break;
@@ -91,7 +94,6 @@ LRESULT CALLBACK ControlProc(HWND handle, UINT message, WPARAM wParam, LPARAM lP
     const LRESULT result = CallWindowProcW(control->systemProc, handle, message, wParam, lParam);
     if (control->transparent && ChangesTransparentBox(message, wParam)) InvalidateRect(handle, nullptr, TRUE);
     return result;
-    RUNTIME_GUARD_END
 }
 
 // ---- The form: what it does with each message, for the user ---------------------------
@@ -101,9 +103,9 @@ using Answer = std::optional<LRESULT>;
 
 // A close request at the main window ends the program, unless the program
 // keeps it for later. Another top-level window closes as any does.
-Answer CloseIfAllowed(Control* form) {
+Answer CloseIfAllowed(Control* form, const Origin& made) {
     if (form != MainWindow()) return std::nullopt;
-    if (!form->closeQuery || form->closeQuery()) EndTheLoop();
+    if (!form->closeQuery || form->closeQuery(made.madeAt)) EndTheLoop();
     return 0;
 }
 
@@ -122,11 +124,15 @@ Answer EndWithTheSession(Control* form, WPARAM ending) {
 // A button of the form was clicked. The system's push button tells its
 // parent so, with WM_COMMAND and BN_CLICKED, however the click came: the
 // mouse, Space while it had the focus, or another program's BM_CLICK. Here
-// the click becomes the button's click event.
-Answer ClickTheButton(Control* form, WPARAM wParam, LPARAM lParam) {
+// the click becomes the button's click event, told when it was made and by
+// whom. A program that sends a click gets its answer first: the event may
+// run a whole uninstall with its box, which must not hold the sender up.
+Answer ClickTheButton(Control* form, const Origin& made, WPARAM wParam, LPARAM lParam) {
     if (HIWORD(wParam) != BN_CLICKED || !lParam) return std::nullopt;
     Control* sender = ChildOf(form, lParam);
-    if (sender && sender->click) HandleClick(sender);
+    if (!sender || !sender->click) return 0;
+    if (made.foreign) ReplyMessage(0);
+    sender->click(sender, Click{made.madeAt, made.foreign ? Maker::OtherProgram : Maker::User});
     return 0;
 }
 
@@ -166,15 +172,20 @@ Answer OfferNoSizingEdges(Control* form, HWND handle, WPARAM wParam, LPARAM lPar
     return hit;
 }
 
-LRESULT FormMessage(Control* form, HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (ShowWaitCursor(message)) return TRUE;
-    if (CloseOnAltF4(handle, message, wParam, lParam)) return 0;
+// `made`: who made the message, and when.
+LRESULT FormMessage(Control* form, const Origin& made, HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     Answer answer;
     switch (message) {
-    case WM_CLOSE: answer = CloseIfAllowed(form); break;
+    case WM_SETCURSOR:
+        if (ShowWaitCursor()) answer = TRUE;
+        break;
+    case WM_SYSKEYDOWN:
+        if (CloseOnAltF4(handle, wParam, lParam)) answer = 0;
+        break;
+    case WM_CLOSE: answer = CloseIfAllowed(form, made); break;
     case WM_QUERYENDSESSION: answer = PutOffTheSessionEndWhileBusy(); break;
     case WM_ENDSESSION: answer = EndWithTheSession(form, wParam); break;
-    case WM_COMMAND: answer = ClickTheButton(form, wParam, lParam); break;
+    case WM_COMMAND: answer = ClickTheButton(form, made, wParam, lParam); break;
     case WM_CTLCOLORSTATIC: answer = LetTheFormShowThrough(form, wParam, lParam); break;
     case WM_SETFOCUS: answer = HandTheFocusOn(form); break;
     case WM_GETMINMAXINFO: answer = HoldTheFixedSize(form, handle, wParam, lParam); break;
@@ -185,8 +196,7 @@ LRESULT FormMessage(Control* form, HWND handle, UINT message, WPARAM wParam, LPA
     return answer ? *answer : DefWindowProcW(handle, message, wParam, lParam);
 }
 
-LRESULT CALLBACK FormProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
-    RUNTIME_GUARD_BEGIN
+LRESULT FormProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     const MessageScope scope(handle, message);
     if (message == WM_NCCREATE) {
         auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
@@ -196,17 +206,16 @@ LRESULT CALLBACK FormProc(HWND handle, UINT message, WPARAM wParam, LPARAM lPara
     }
     Control* form = FromHandle(handle);
     if (!form) return DefWindowProcW(handle, message, wParam, lParam);
-    return FormMessage(form, handle, message, wParam, lParam);
-    RUNTIME_GUARD_END
+    return FormMessage(form, scope.Made(), handle, message, wParam, lParam);
 }
 
 // ---- Making them ----------------------------------------------------------------------
 
 void RegisterFormClass() {
-    static bool registered = false;
+    bool& registered = State().controls.formClassRegistered;
     if (registered) return;
     WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = FormProc;
+    windowClass.lpfnWndProc = Guarded<FormProc>;
     windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
@@ -236,7 +245,7 @@ void CreateChild(Control* control) {
     if (!control->handle) return;
     SetWindowLongPtrW(control->handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control));
     control->systemProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrW(control->handle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ControlProc)));
+        SetWindowLongPtrW(control->handle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Guarded<ControlProc>)));
     if (control->font)
         SendMessageW(control->handle, WM_SETFONT, reinterpret_cast<WPARAM>(control->font.Get()), FALSE);
     ShowFocusCues(control->handle);
@@ -245,6 +254,11 @@ void CreateChild(Control* control) {
 }  // namespace
 
 void AskToClose(HWND window) { SendMessageW(GetAncestor(window, GA_ROOT), WM_SYSCOMMAND, SC_CLOSE, 0); }
+
+bool IsAltF4(WPARAM key, LPARAM flags) {
+    constexpr LPARAM kAltDown = LPARAM{1} << 29;
+    return key == VK_F4 && (flags & kAltDown) != 0;
+}
 
 void BringUp(Control* window) {
     TakePendingStyles(window);
@@ -309,6 +323,6 @@ void OnClick(Control* button, ClickEvent event) { button->click = std::move(even
 
 void AddDisposal(Control* window, std::function<void()> dispose) { window->disposals.push_back(std::move(dispose)); }
 
-void OnCloseQuery(Control* window, std::function<bool()> query) { window->closeQuery = std::move(query); }
+void OnCloseQuery(Control* window, CloseQuery query) { window->closeQuery = std::move(query); }
 
 }  // namespace toolkit

@@ -15,7 +15,6 @@ namespace toolkit {
 
 namespace {
 
-constexpr LPARAM kAltDown = LPARAM{1} << 29;
 constexpr LPARAM kWasDown = LPARAM{1} << 30;  // an auto-repeat of a held key
 
 bool IsKey(UINT message) { return message >= WM_KEYFIRST && message <= WM_KEYLAST; }
@@ -85,7 +84,7 @@ Made WhatWasMade(BoxShowing& box, const MSG& message) {
     const HWND focus = box.focusBefore;
     switch (message.message) {
     case WM_SYSKEYDOWN:
-        if (message.wParam == VK_F4 && (message.lParam & kAltDown)) return Made{UserInput::AltF4, focus};
+        if (IsAltF4(message.wParam, message.lParam)) return Made{UserInput::AltF4, focus};
         break;
     case WM_KEYDOWN:
         if (message.wParam == VK_SPACE && !(message.lParam & kWasDown) && IsPushButton(focus)) {
@@ -144,17 +143,16 @@ bool TakeInputMadeBeforeTheBox(const MSG& message) {
     return true;
 }
 
-LRESULT CALLBACK FilterTheBoxsInput(int code, WPARAM wParam, LPARAM lParam) {
-    RUNTIME_GUARD_BEGIN
+LRESULT FilterTheBoxsInput(int code, WPARAM wParam, LPARAM lParam) {
     if (code == MSGF_DIALOGBOX && TakeInputMadeBeforeTheBox(*reinterpret_cast<const MSG*>(lParam))) return TRUE;
     return CallNextHookEx(nullptr, code, wParam, lParam);
-    RUNTIME_GUARD_END
 }
 
 }  // namespace
 
 Owned<HookKind> KeepEarlierInputFromTheBox() {
-    return Owned<HookKind>(SetWindowsHookExW(WH_MSGFILTER, FilterTheBoxsInput, nullptr, GetCurrentThreadId()));
+    return Owned<HookKind>(
+        SetWindowsHookExW(WH_MSGFILTER, Guarded<FilterTheBoxsInput>, nullptr, GetCurrentThreadId()));
 }
 
 }  // namespace toolkit

@@ -10,14 +10,13 @@
 
 namespace toolkit {
 
-namespace {
+// The loop owns the toolkit's state: it lives as long as the program runs.
+ToolkitState& State() {
+    static ToolkitState state;
+    return state;
+}
 
-Control* g_mainWindow = nullptr;
-// Set when the loop takes WM_QUIT: it ends once the queue is drained.
-bool g_terminated = false;
-BoxShowing* g_box = nullptr;  // the innermost message box being shown
-// The call CallWhenDrawn keeps for the form's timer.
-std::function<void()> g_whenDrawn;
+namespace {
 
 // The form's timer for that call: timers come after every paint, and take
 // no place in the queue.
@@ -43,7 +42,7 @@ bool HandleWhatWaits(DWORD boundMs) {
 // What the user did before closing still happens: the messages queued
 // behind WM_QUIT (a click made just before the close) are delivered too.
 void DrainQueue() {
-    while (HandleWhatWaits(INFINITE)) g_terminated = true;
+    while (HandleWhatWaits(INFINITE)) State().loop.terminated = true;
 }
 
 // The box is on the screen. What other programs sent while it was being
@@ -64,28 +63,25 @@ void NoteTheBoxOnTheScreen(BoxShowing& box, HWND window) {
 
 // Watches the thread's windows while a message box is being made, for the
 // moment it is on the screen.
-LRESULT CALLBACK WatchForTheBox(int code, WPARAM wParam, LPARAM lParam) {
-    RUNTIME_GUARD_BEGIN
+LRESULT WatchForTheBox(int code, WPARAM wParam, LPARAM lParam) {
+    BoxShowing* box = State().loop.box;
     const auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
-    if (code == HC_ACTION && g_box && call->message == WM_WINDOWPOSCHANGED &&
+    if (code == HC_ACTION && box && call->message == WM_WINDOWPOSCHANGED &&
         (reinterpret_cast<const WINDOWPOS*>(call->lParam)->flags & SWP_SHOWWINDOW) && IsMessageBox(call->hwnd))
-        NoteTheBoxOnTheScreen(*g_box, call->hwnd);
+        NoteTheBoxOnTheScreen(*box, call->hwnd);
     return CallNextHookEx(nullptr, code, wParam, lParam);
-    RUNTIME_GUARD_END
 }
 
 // The system runs a timer's own procedure itself, never a window's: a
 // WM_TIMER another program posts to the form reaches none of this (the
 // form's procedure ignores it). A tick while something still waits to be
 // drawn leaves the call for the next one.
-void CALLBACK MakeTheCallWhenDrawn(HWND form, UINT, UINT_PTR timer, DWORD) {
-    RUNTIME_GUARD_BEGIN
+void MakeTheCallWhenDrawn(HWND form, UINT, UINT_PTR timer, DWORD) {
     if (timer != kWhenDrawnTimer || (HIWORD(GetQueueStatus(QS_PAINT)) & QS_PAINT)) return;
     KillTimer(form, kWhenDrawnTimer);
     const MessageScope scope(form, WM_TIMER);
-    const std::function<void()> call = std::exchange(g_whenDrawn, nullptr);
+    const std::function<void()> call = std::exchange(State().loop.whenDrawn, nullptr);
     if (call) call();
-    RUNTIME_GUARD_END
 }
 
 // What waits in the queue when a box is asked for was made before it, and
@@ -106,24 +102,24 @@ void HandleWhatWaitedBeforeTheBox() {
 // it is on the screen, or once it has gone if it never showed.
 void ShowTheBox(const std::string& text, const std::function<void(std::uint32_t)>& shown) {
     std::vector<wchar_t> caption(1);
-    if (g_mainWindow) {
-        caption.resize(static_cast<std::size_t>(GetWindowTextLengthW(g_mainWindow->handle)) + 1);
-        GetWindowTextW(g_mainWindow->handle, caption.data(), static_cast<int>(caption.size()));
+    if (const Control* main = State().loop.mainWindow) {
+        caption.resize(static_cast<std::size_t>(GetWindowTextLengthW(main->handle)) + 1);
+        GetWindowTextW(main->handle, caption.data(), static_cast<int>(caption.size()));
     }
     // A box shown inside another's loop waits for its own; the outer one
     // has been told already.
     BoxShowing box;
     box.whenShown = shown;
     box.focusBefore = GetFocus();
-    box.outer = std::exchange(g_box, &box);
+    box.outer = std::exchange(State().loop.box, &box);
     struct Innermost {
         BoxShowing& box;
-        ~Innermost() { g_box = box.outer; }
+        ~Innermost() { State().loop.box = box.outer; }
     } innermost{box};
     // The thread's hooks serve every box, the innermost at each moment.
     Owned<HookKind> watch, keep;
     if (!box.outer) {
-        watch.Reset(SetWindowsHookExW(WH_CALLWNDPROCRET, WatchForTheBox, nullptr, GetCurrentThreadId()));
+        watch.Reset(SetWindowsHookExW(WH_CALLWNDPROCRET, Guarded<WatchForTheBox>, nullptr, GetCurrentThreadId()));
         keep.Reset(KeepEarlierInputFromTheBox().Release());
     }
     MessageBoxW(nullptr, wtf8::ToSystem(text).data(), caption.data(), MB_OK);
@@ -136,19 +132,19 @@ void ShowTheBox(const std::string& text, const std::function<void(std::uint32_t)
 // still queued.
 void EndTheLoop() { PostQuitMessage(0); }
 
-void SetMainWindow(Control* window) { g_mainWindow = window; }
+void SetMainWindow(Control* window) { State().loop.mainWindow = window; }
 
-Control* MainWindow() { return g_mainWindow; }
+Control* MainWindow() { return State().loop.mainWindow; }
 
-BoxShowing* InnermostBox() { return g_box; }
+BoxShowing* InnermostBox() { return State().loop.box; }
 
 void PostCloseRequest(Control* window) {
     if (!PostMessageW(window->handle, WM_CLOSE, 0, 0)) SendMessageW(window->handle, WM_CLOSE, 0, 0);
 }
 
 void CallWhenDrawn(Control* window, std::function<void()> call) {
-    g_whenDrawn = std::move(call);
-    SetTimer(window->handle, kWhenDrawnTimer, USER_TIMER_MINIMUM, MakeTheCallWhenDrawn);
+    State().loop.whenDrawn = std::move(call);
+    SetTimer(window->handle, kWhenDrawnTimer, USER_TIMER_MINIMUM, Guarded<MakeTheCallWhenDrawn>);
 }
 
 void ShowMessage(const std::string& text, const std::function<void(std::uint32_t)>& shown) {
@@ -157,19 +153,22 @@ void ShowMessage(const std::string& text, const std::function<void(std::uint32_t
 }
 
 void ShutDown(Control* window) {
-    if (g_mainWindow == window) g_mainWindow = nullptr;
-    g_terminated = true;
+    if (State().loop.mainWindow == window) State().loop.mainWindow = nullptr;
+    State().loop.terminated = true;
     DestroyObject(window);
 }
 
 void Run(Control*& window) {
-    g_terminated = false;  // each run step starts with the flag clear
+    State().loop.terminated = false;  // each run step starts with the flag clear
     SetMainWindow(window);
     BringUp(window);
     // Watched once the window is up: Wine's hooks cost a round trip to its
     // server at every message, and making and showing a window sends many.
     const SentMessageWatch watch;
-    while (!g_terminated) {
+    // What the loop hands its messages to sets the flag, which cppcheck
+    // cannot see through State().
+    // cppcheck-suppress knownConditionTrueFalse
+    while (!State().loop.terminated) {
         WaitMessage();
         DrainQueue();
     }
