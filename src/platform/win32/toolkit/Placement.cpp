@@ -50,6 +50,8 @@ RECT OuterRect(const Control* window) {
     return outer;
 }
 
+// A top-level window to its new outer rectangle: at once when it is on the
+// screen, else when it is shown.
 void MoveTo(Control* window, const RECT& outer) {
     window->pendingPlace = outer;
     window->placePending = true;
