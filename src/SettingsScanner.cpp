@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 bool SettingsScanner::Feed(const char* data, std::size_t size) {
     for (std::size_t i = 0; i < size;) {
@@ -33,7 +34,8 @@ void SettingsScanner::Finish() {
     result_.reserve(size + room_);
     for (std::string& piece : pieces_) {
         result_ += piece;
-        std::string().swap(piece);
+        // Let go of at once: a string only emptied keeps its room.
+        const std::string copied = std::move(piece);
     }
     pieces_.clear();
 }
@@ -52,13 +54,15 @@ void SettingsScanner::Take(char c) {
 
 void SettingsScanner::Keep(const char* data, std::size_t size) {
     while (size > 0) {
-        if (pieces_.empty() || pieces_.back().size() == kPieceSize) pieces_.emplace_back();
+        // Each piece is made whole at once: a string's own growth would copy
+        // it as it grew and make it twice the size. Only what is written of
+        // it takes the system's memory.
+        if (pieces_.empty() || pieces_.back().size() == kPieceSize) {
+            pieces_.emplace_back();
+            pieces_.back().reserve(kPieceSize);
+        }
         std::string& piece = pieces_.back();
         const std::size_t taken = std::min(size, kPieceSize - piece.size());
-        // A short value's piece grows as it fills; past a few kilobytes the
-        // value is long, and its piece is made whole at once (a string's own
-        // growth would make it twice the size).
-        if (piece.size() + taken > std::max(piece.capacity(), kShortValue)) piece.reserve(kPieceSize);
         piece.append(data, taken);
         data += taken;
         size -= taken;

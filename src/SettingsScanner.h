@@ -41,8 +41,6 @@ public:
     // What a piece of a value holds at most: enough for the system to give
     // each its own pages, which go back to it when the piece is let go.
     static constexpr std::size_t kPieceSize = std::size_t{1024} * 1024;
-    // What a value's first piece holds before it is known to be long.
-    static constexpr std::size_t kShortValue = 4096;
 
 private:
     void Take(char c);
