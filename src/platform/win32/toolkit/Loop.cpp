@@ -162,8 +162,11 @@ void Run(Control*& window) {
     State().loop.terminated = false;  // each run step starts with the flag clear
     SetMainWindow(window);
     BringUp(window);
-    // Watched once the window is up: Wine's hooks cost a round trip to its
-    // server at every message, and making and showing a window sends many.
+    // Watched once the window is up and drawn: Wine's hooks cost a round
+    // trip to its server at every message, and making, showing and drawing
+    // a window sends many. Drawn here, no other program's message is
+    // answered meanwhile, as none is while it is made and shown.
+    UpdateWindow(window->handle);
     const SentMessageWatch watch;
     // What the loop hands its messages to sets the flag, which cppcheck
     // cannot see through State().
