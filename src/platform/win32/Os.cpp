@@ -196,14 +196,24 @@ std::string ObjectNameOf(HANDLE handle) {
         USHORT length, maximumLength;
         PWSTR buffer;
     };
-    // The longest name there is, past its header.
-    std::vector<ULONGLONG> storage((sizeof(Name) + 0x10000) / sizeof(ULONGLONG) + 1);
-    ULONG needed = 0;
-    if (win32::Nt().ntQueryObject(handle, kObjectNameInformation, storage.data(),
-                                  static_cast<ULONG>(storage.size() * sizeof storage[0]), &needed) < 0)
-        return {};
-    const auto* name = reinterpret_cast<const Name*>(storage.data());
-    return wtf8::FromWide(name->buffer, name->length / sizeof(wchar_t));
+    // Room for a long path at once; a longer name is asked again with the
+    // room it needs.
+    ULONGLONG room[256];
+    std::vector<ULONGLONG> more;
+    void* buffer = room;
+    ULONG size = sizeof room;
+    for (int tries = 0; tries < 2; ++tries) {
+        ULONG needed = 0;
+        if (win32::Nt().ntQueryObject(handle, kObjectNameInformation, buffer, size, &needed) >= 0) {
+            const auto* name = static_cast<const Name*>(buffer);
+            return wtf8::FromWide(name->buffer, name->length / sizeof(wchar_t));
+        }
+        if (needed <= size) break;
+        more.resize(needed / sizeof(ULONGLONG) + 1);
+        buffer = more.data();
+        size = static_cast<ULONG>(more.size() * sizeof(ULONGLONG));
+    }
+    return {};
 }
 
 std::string ObjectNameOfFolder(const std::string& folder) {
