@@ -1,8 +1,7 @@
 #include "SettingsScanner.h"
 
 #include <algorithm>
-#include <numeric>
-#include <utility>
+#include <cstring>
 
 bool SettingsScanner::Feed(const char* data, std::size_t size) {
     for (std::size_t i = 0; i < size;) {
@@ -28,14 +27,11 @@ bool SettingsScanner::Feed(const char* data, std::size_t size) {
 
 void SettingsScanner::Finish() {
     if (!found_) return;
-    const std::size_t size = std::accumulate(pieces_.begin(), pieces_.end(), std::size_t{0},
-                                             [](std::size_t sum, const std::string& piece) { return sum + piece.size(); });
     result_.clear();
-    result_.reserve(size + room_);
-    for (std::string& piece : pieces_) {
-        result_ += piece;
-        // Let go of at once: a string only emptied keeps its room.
-        const std::string copied = std::move(piece);
+    result_.reserve((pieces_.empty() ? 0 : (pieces_.size() - 1) * kPieceSize + lastSize_) + room_);
+    for (std::size_t i = 0; i < pieces_.size(); ++i) {
+        result_.append(pieces_[i].get(), i + 1 < pieces_.size() ? kPieceSize : lastSize_);
+        pieces_[i].reset();  // let go of at once
     }
     pieces_.clear();
 }
@@ -46,6 +42,7 @@ void SettingsScanner::Take(char c) {
             inValue_ = true;
             found_ = true;
             pieces_.clear();
+            lastSize_ = 0;
         }
     } else {
         mismatch_ = true;
@@ -54,16 +51,16 @@ void SettingsScanner::Take(char c) {
 
 void SettingsScanner::Keep(const char* data, std::size_t size) {
     while (size > 0) {
-        // Each piece is made whole at once: a string's own growth would copy
-        // it as it grew and make it twice the size. Only what is written of
-        // it takes the system's memory.
-        if (pieces_.empty() || pieces_.back().size() == kPieceSize) {
-            pieces_.emplace_back();
-            pieces_.back().reserve(kPieceSize);
+        // Each piece is made whole at once: a string grown as it is written
+        // would be copied at each growth. Only what is written of it takes
+        // the system's memory.
+        if (pieces_.empty() || lastSize_ == kPieceSize) {
+            pieces_.emplace_back(new char[kPieceSize]);
+            lastSize_ = 0;
         }
-        std::string& piece = pieces_.back();
-        const std::size_t taken = std::min(size, kPieceSize - piece.size());
-        piece.append(data, taken);
+        const std::size_t taken = std::min(size, kPieceSize - lastSize_);
+        std::memcpy(pieces_.back().get() + lastSize_, data, taken);
+        lastSize_ += taken;
         data += taken;
         size -= taken;
     }

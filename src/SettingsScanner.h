@@ -21,6 +21,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,8 +51,10 @@ private:
     const std::string prefix_;
     std::string& result_;
     const std::size_t room_;
-    // The value of the entry being read, or of the last one read.
-    std::vector<std::string> pieces_;
+    // The value of the entry being read, or of the last one read: every
+    // piece but the last is full.
+    std::vector<std::unique_ptr<char[]>> pieces_;
+    std::size_t lastSize_ = 0;
     bool found_ = false;
     std::size_t matched_ = 0;
     bool mismatch_ = false;
