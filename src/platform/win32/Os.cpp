@@ -196,24 +196,14 @@ std::string ObjectNameOf(HANDLE handle) {
         USHORT length, maximumLength;
         PWSTR buffer;
     };
-    // Room for a long path at once; a longer name is asked again with the
-    // room it needs.
-    ULONGLONG room[256];
-    std::vector<ULONGLONG> more;
-    void* buffer = room;
-    ULONG size = sizeof room;
-    for (int tries = 0; tries < 2; ++tries) {
-        ULONG needed = 0;
-        if (win32::Nt().ntQueryObject(handle, kObjectNameInformation, buffer, size, &needed) >= 0) {
-            const auto* name = static_cast<const Name*>(buffer);
-            return wtf8::FromWide(name->buffer, name->length / sizeof(wchar_t));
-        }
-        if (needed <= size) break;
-        more.resize(needed / sizeof(ULONGLONG) + 1);
-        buffer = more.data();
-        size = static_cast<ULONG>(more.size() * sizeof(ULONGLONG));
-    }
-    return {};
+    // Room for the longest name there is (its length is 16 bits of bytes),
+    // kept for every call: the program has one thread, and the name is
+    // copied out before the next.
+    static ULONGLONG room[(sizeof(Name) + 0x10000) / sizeof(ULONGLONG) + 1];
+    ULONG needed = 0;
+    if (win32::Nt().ntQueryObject(handle, kObjectNameInformation, room, sizeof room, &needed) < 0) return {};
+    const auto* name = reinterpret_cast<const Name*>(room);
+    return wtf8::FromWide(name->buffer, name->length / sizeof(wchar_t));
 }
 
 std::string ObjectNameOfFolder(const std::string& folder) {
@@ -464,9 +454,7 @@ namespace {
 class CodePageReader {
 public:
     explicit CodePageReader(const std::string& bytes) : bytes_(bytes) {
-        CPINFO info{};
-        wide_ = GetCPInfo(CP_ACP, &info) && info.MaxCharSize > 1;
-        utf8_ = GetACP() == CP_UTF8;
+        if (!GetCPInfo(CP_ACP, &info_)) info_.MaxCharSize = 1;
     }
 
     // The next piece's characters, or false at the end.
@@ -484,25 +472,33 @@ public:
 private:
     static constexpr std::size_t kPiece = 4096;
 
+    BYTE Byte(std::size_t at) const { return static_cast<BYTE>(bytes_[at]); }
+
+    // The code page's ranges of lead bytes end at a pair of zeros.
+    bool LeadByte(BYTE byte) const {
+        for (int i = 0; i + 1 < MAX_LEADBYTES && info_.LeadByte[i]; i += 2)
+            if (byte >= info_.LeadByte[i] && byte <= info_.LeadByte[i + 1]) return true;
+        return false;
+    }
+
     std::size_t PieceEnd() const {
-        std::size_t end = std::min(bytes_.size(), at_ + kPiece);
-        if (!wide_ || end == bytes_.size()) return end;
-        const auto byte = [this](std::size_t at) { return static_cast<BYTE>(bytes_[at]); };
-        if (utf8_) {
-            // Back to the start of the character the piece would cut.
+        const std::size_t end = std::min(bytes_.size(), at_ + kPiece);
+        if (info_.MaxCharSize == 1 || end == bytes_.size()) return end;
+        // UTF-8, the one code page of characters of more than two bytes:
+        // back to the start of the character the piece would cut.
+        if (info_.MaxCharSize > 2) {
             std::size_t back = end;
-            while (back > at_ && end - back < 4 && (byte(back) & 0xC0) == 0x80) --back;
+            while (back > at_ && end - back < 4 && (Byte(back) & 0xC0) == 0x80) --back;
             return back > at_ ? back : end;
         }
         std::size_t at = at_;
-        while (at < end) at += IsDBCSLeadByte(byte(at)) ? 2 : 1;
+        while (at < end) at += LeadByte(Byte(at)) ? 2 : 1;
         return at > end ? end - 1 : at;
     }
 
     const std::string& bytes_;
+    CPINFO info_{};
     std::size_t at_ = 0;
-    bool wide_ = false;
-    bool utf8_ = false;
 };
 
 // As the system compares captions: letter by letter in capitals.
